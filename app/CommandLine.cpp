@@ -1,0 +1,80 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+std::string UsageText() {
+    return "Flipfall, a physics stunt game.\n"
+           "\n"
+           "usage: flipfall [options]\n"
+           "  --scene NAME|PATH   start in this scene (a name from assets/Scenes or a scene file)\n"
+           "  --data-dir DIR      keep saved progress and logs in DIR instead of the user's data folder\n"
+           "  --headless          run without a window, with a fixed frame time, and exit\n"
+           "    --frames N        frames to run (default 600)\n"
+           "    --dt S            real seconds per frame (default 1/60)\n"
+           "    --seed N          random seed (default 1)\n"
+           "    --report FILE     write a JSON report of the run\n"
+           "  --validate          load every scene and template and report every problem\n"
+           "  --help              show this text\n";
+}
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    CommandLine cl;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            cl.help = true;
+        } else if (arg == "--headless") {
+            cl.headless = true;
+        } else if (arg == "--validate") {
+            cl.validate = true;
+        } else if (arg == "--scene") {
+            if (!value(cl.scene)) return std::nullopt;
+        } else if (arg == "--report") {
+            if (!value(cl.reportFile)) return std::nullopt;
+        } else if (arg == "--data-dir") {
+            if (!value(cl.dataDir)) return std::nullopt;
+        } else if (arg == "--frames") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, cl.frames) || cl.frames < 0) {
+                error = "--frames takes a whole number of frames, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--dt") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, cl.dt) || !std::isfinite(cl.dt) || cl.dt <= 0.0 || cl.dt > 1.0) {
+                error = "--dt takes seconds per frame above 0 and at most 1, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--seed") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, cl.seed)) {
+                error = "--seed takes a whole non-negative number, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option '" + arg + "'";
+            return std::nullopt;
+        }
+    }
+    return cl;
+}

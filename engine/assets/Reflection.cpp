@@ -1,0 +1,204 @@
+#include "engine/assets/Reflection.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "engine/core/Transform.h"
+
+namespace eng {
+
+std::string ReadContext::Where() const {
+    std::string where = file.empty() ? "<data>" : file;
+    if (!object.empty()) where += ": object '" + object + "'";
+    if (!component.empty()) where += ": component '" + component + "'";
+    if (!field.empty()) where += ": field '" + field + "'";
+    return where;
+}
+
+void ReadContext::Error(const std::string& message) const {
+    const std::string line = Where() + ": " + message;
+    if (errors) errors->push_back(line);
+}
+
+std::string FloatText(double value) {
+    if (value == double(int64_t(value)) && std::abs(value) < 1e15) return std::to_string(int64_t(value));
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7g", value);
+    return buffer;
+}
+
+bool Codec<bool>::Read(const Json& j, bool& v, const ReadContext& ctx) {
+    if (!j.is_boolean()) {
+        ctx.Error("expected true or false, got " + std::string(j.type_name()));
+        return false;
+    }
+    v = j.get<bool>();
+    return true;
+}
+
+bool Codec<std::string>::Read(const Json& j, std::string& v, const ReadContext& ctx) {
+    if (!j.is_string()) {
+        ctx.Error("expected a string, got " + std::string(j.type_name()));
+        return false;
+    }
+    v = j.get<std::string>();
+    return true;
+}
+
+namespace {
+
+bool ReadFloats(const Json& j, float* out, size_t min, size_t max, const ReadContext& ctx) {
+    if (!j.is_array() || j.size() < min || j.size() > max) {
+        ctx.Error("expected a list of " + std::to_string(min) + (min == max ? "" : " to " + std::to_string(max)) +
+                  " numbers");
+        return false;
+    }
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) {
+            ctx.Error("expected a list of numbers");
+            return false;
+        }
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+} // namespace
+
+bool Codec<Vec2>::Read(const Json& j, Vec2& v, const ReadContext& ctx) {
+    float f[2] = {};
+    if (!ReadFloats(j, f, 2, 2, ctx)) return false;
+    v = {f[0], f[1]};
+    return true;
+}
+
+std::string Codec<Vec2>::Text(const Vec2& v) { return "(" + FloatText(v.x) + ", " + FloatText(v.y) + ")"; }
+
+bool Codec<Vec3>::Read(const Json& j, Vec3& v, const ReadContext& ctx) {
+    float f[3] = {};
+    if (!ReadFloats(j, f, 2, 3, ctx)) return false;
+    v = {f[0], f[1], f[2]};
+    return true;
+}
+
+std::string Codec<Vec3>::Text(const Vec3& v) {
+    return "(" + FloatText(v.x) + ", " + FloatText(v.y) + ", " + FloatText(v.z) + ")";
+}
+
+bool Codec<Color>::Read(const Json& j, Color& v, const ReadContext& ctx) {
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+            unsigned value = 0;
+            const auto [ptr, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), value, 16);
+            if (ec == std::errc() && ptr == s.data() + s.size()) {
+                if (s.size() == 7) value = (value << 8) | 0xFF;
+                v = {float((value >> 24) & 0xFF) / 255.0f, float((value >> 16) & 0xFF) / 255.0f,
+                     float((value >> 8) & 0xFF) / 255.0f, float(value & 0xFF) / 255.0f};
+                return true;
+            }
+        }
+        ctx.Error("expected a colour \"#rrggbb\", \"#rrggbbaa\" or a list of 3 or 4 numbers");
+        return false;
+    }
+    float f[4] = {1, 1, 1, 1};
+    if (!ReadFloats(j, f, 3, 4, ctx)) return false;
+    v = {f[0], f[1], f[2], f[3]};
+    return true;
+}
+
+std::string Codec<Color>::Text(const Color& v) {
+    return "RGBA(" + FloatText(v.r) + ", " + FloatText(v.g) + ", " + FloatText(v.b) + ", " + FloatText(v.a) + ")";
+}
+
+bool ReadObjectFields(const std::vector<FieldInfo>& fields, void* owner, const Json& j, const ReadContext& ctx) {
+    if (!j.is_object()) {
+        ctx.Error("expected an object, got " + std::string(j.type_name()));
+        return false;
+    }
+    bool ok = true;
+    for (const auto& [key, value] : j.items()) {
+        ReadContext item = ctx;
+        item.field = ctx.field.empty() ? key : ctx.field + "." + key;
+        const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& f) { return f.name == key; });
+        if (it == fields.end()) {
+            item.Error("unknown field");
+            ok = false;
+            continue;
+        }
+        ok = it->read(owner, value, item) && ok;
+    }
+    return ok;
+}
+
+bool TypeInfo::IsA(const TypeInfo& other) const {
+    for (const TypeInfo* t = this; t; t = t->base_)
+        if (t == &other) return true;
+    return false;
+}
+
+std::vector<const FieldInfo*> TypeInfo::AllFields() const {
+    std::vector<const TypeInfo*> chain;
+    for (const TypeInfo* t = this; t; t = t->base_) chain.push_back(t);
+    std::vector<const FieldInfo*> out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const FieldInfo& f : (*it)->fields_) out.push_back(&f);
+    return out;
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view name) const {
+    for (const TypeInfo* t = this; t; t = t->base_)
+        for (const FieldInfo& f : t->fields_)
+            if (f.name == name) return &f;
+    return nullptr;
+}
+
+const OperationInfo* TypeInfo::FindOperation(std::string_view name) const {
+    for (const TypeInfo* t = this; t; t = t->base_)
+        for (const OperationInfo& op : t->operations_)
+            if (op.name == name) return &op;
+    return nullptr;
+}
+
+void TypeInfo::CopyFields(const Component& src, Component& dst, const Remap& remap) const {
+    for (const FieldInfo* f : AllFields()) f->copy(&src, &dst, remap);
+}
+
+TypeRegistry& TypeRegistry::Get() {
+    static TypeRegistry registry;
+    return registry;
+}
+
+void TypeRegistry::Add(const TypeInfo& type) {
+    if (std::find(types_.begin(), types_.end(), &type) == types_.end()) types_.push_back(&type);
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+    for (const TypeInfo* t : types_)
+        if (t->name() == name) return t;
+    return nullptr;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() const { return types_; }
+
+std::string DumpFields(const TypeInfo& type, const Component* component) {
+    std::string out = "Type: " + type.name();
+    if (!component) return out + " = NULL";
+    for (const FieldInfo* f : type.AllFields()) out += "\n" + f->name + ": " + f->text(component);
+    return out;
+}
+
+const TypeInfo& Component::StaticType() {
+    static const TypeInfo info("Component", nullptr);
+    return info;
+}
+
+const TypeInfo& Component::Type() const { return StaticType(); }
+
+const TypeInfo& Transform::Type() const {
+    static const TypeInfo info("Transform", &Component::StaticType());
+    return info;
+}
+
+} // namespace eng

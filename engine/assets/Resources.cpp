@@ -1,0 +1,609 @@
+#include "engine/assets/Resources.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "engine/core/Log.h"
+
+namespace eng {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path>& RootList() {
+    static std::vector<fs::path> roots = {fs::path(FLIPFALL_ASSETS_DIR), fs::path(FLIPFALL_GENERATED_ASSETS_DIR)};
+    return roots;
+}
+
+std::map<std::string, Assets::DataValidator, std::less<>>& DataKinds() {
+    static std::map<std::string, Assets::DataValidator, std::less<>> kinds;
+    return kinds;
+}
+
+/// A path segment list must stay inside its folder: no "..", no absolute paths.
+bool SafeRelative(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
+    for (const auto& part : fs::path(path))
+        if (part == "..") return false;
+    return true;
+}
+
+} // namespace
+
+void Assets::SetRoots(std::vector<fs::path> roots) { RootList() = std::move(roots); }
+const std::vector<fs::path>& Assets::Roots() { return RootList(); }
+
+std::optional<fs::path> Assets::FindScene(std::string_view name) {
+    if (!SafeRelative(name)) return std::nullopt;
+    for (const fs::path& root : Roots()) {
+        fs::path p = root / "Scenes" / (std::string(name) + ".json");
+        if (fs::is_regular_file(p)) return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> Assets::FindResource(std::string_view path) {
+    if (!SafeRelative(path)) return std::nullopt;
+    const bool hasExtension = fs::path(path).has_extension();
+    for (const fs::path& root : Roots()) {
+        fs::path p = root / "Resources" / (hasExtension ? std::string(path) : std::string(path) + ".json");
+        if (fs::is_regular_file(p)) return p;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> Assets::ResourcesIn(std::string_view folder) {
+    std::set<std::string> names;
+    if (!SafeRelative(folder)) return {};
+    for (const fs::path& root : Roots()) {
+        const fs::path dir = root / "Resources" / folder;
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) continue;
+        for (const auto& entry : fs::directory_iterator(dir, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                names.insert(std::string(folder) + "/" + entry.path().stem().string());
+    }
+    return {names.begin(), names.end()};
+}
+
+std::vector<std::string> Assets::SceneNames() {
+    std::set<std::string> names;
+    for (const fs::path& root : Roots()) {
+        std::error_code ec;
+        if (!fs::is_directory(root / "Scenes", ec)) continue;
+        for (const auto& entry : fs::directory_iterator(root / "Scenes", ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".json") names.insert(entry.path().stem().string());
+    }
+    return {names.begin(), names.end()};
+}
+
+void Assets::RegisterDataKind(std::string kind, DataValidator validator) { DataKinds()[std::move(kind)] = std::move(validator); }
+
+const Assets::DataValidator* Assets::FindDataKind(std::string_view kind) {
+    auto& kinds = DataKinds();
+    const auto it = kinds.find(kind);
+    return it == kinds.end() ? nullptr : &it->second;
+}
+
+std::optional<Json> ReadJsonFile(const fs::path& file, std::vector<std::string>& errors) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        errors.push_back(file.string() + ": cannot be read");
+        return std::nullopt;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    try {
+        return Json::parse(buffer.str());
+    } catch (const Json::parse_error& e) {
+        errors.push_back(file.string() + ": not valid JSON (" + e.what() + ")");
+        return std::nullopt;
+    }
+}
+
+SceneSettings& CurrentSceneSettings() {
+    static SceneSettings settings;
+    return settings;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+/// Builds hierarchies from object nodes, then resolves the references between them.
+class Builder {
+public:
+    Builder(Engine& engine, std::vector<std::string>& errors, bool asTemplate)
+        : engine_(engine), errors_(errors), asTemplate_(asTemplate) {}
+
+    /// `scope` is the object that "@..." paths of this file start from (none: the scene's roots). The
+    /// root of a template file is the scope of everything inside it.
+    SceneObject* Build(const Json& node, const std::string& file, SceneObject* parent, SceneObject* scope,
+                       bool fileRoot = false) {
+        ReadContext ctx;
+        ctx.file = file;
+        ctx.errors = &errors_;
+        if (!node.is_object()) {
+            ctx.Error("an object must be a JSON object");
+            return nullptr;
+        }
+        static const std::set<std::string, std::less<>> keys = {"name", "template", "layer", "tag", "active",
+                                                                 "position", "rotation", "scale", "components",
+                                                                 "children", "overrides", "survivesSceneLoads"};
+        std::string name = "Object";
+        if (node.contains("name")) Codec<std::string>::Read(node["name"], name, WithField(ctx, "name"));
+
+        SceneObject* object = nullptr;
+        if (node.contains("template")) {
+            std::string templatePath;
+            if (!Codec<std::string>::Read(node["template"], templatePath, WithField(WithObject(ctx, name), "template")))
+                return nullptr;
+            object = BuildTemplate(templatePath, WithObject(ctx, name), parent);
+            if (!object) return nullptr;
+            if (node.contains("name")) object->SetName(name);
+        } else {
+            object = &engine_.CreateObjectUnderConstruction(name, parent, asTemplate_);
+        }
+        if (!parent && templateDepth_ == 0) batchRoots_.push_back(object);
+        if (fileRoot && isTemplateFile_) scope = object;
+
+        ctx.object = object->Path();
+        for (const auto& [key, value] : node.items())
+            if (!keys.contains(key)) WithField(ctx, key).Error("unknown key");
+        ApplyObjectFields(*object, node, ctx);
+
+        if (node.contains("components")) {
+            const Json& list = node["components"];
+            if (!list.is_array()) {
+                WithField(ctx, "components").Error("expected a list of components");
+            } else {
+                for (const Json& c : list) AddComponent(*object, c, ctx, scope);
+            }
+        }
+        if (node.contains("children")) {
+            const Json& list = node["children"];
+            if (!list.is_array()) {
+                WithField(ctx, "children").Error("expected a list of objects");
+            } else {
+                for (const Json& child : list) Build(child, file, object, scope);
+            }
+        }
+        if (node.contains("overrides")) ApplyOverrides(*object, node["overrides"], ctx, scope);
+        return object;
+    }
+
+    void SetTemplateFile(bool isTemplateFile) { isTemplateFile_ = isTemplateFile; }
+
+    /// Resolves every recorded reference; returns false if any failed.
+    bool ResolveReferences() {
+        bool ok = true;
+        for (auto& ref : references_) {
+            SceneObject* target = Find(ref.path, ref.scope);
+            if (!target) {
+                ref.ctx.Error("dangling reference '" + ref.path + "'");
+                ok = false;
+            } else if (!ref.assign(target)) {
+                ref.ctx.Error("'" + ref.path + "' does not have what the field needs");
+                ok = false;
+            }
+        }
+        references_.clear();
+        return ok;
+    }
+
+    const std::vector<SceneObject*>& roots() const { return batchRoots_; }
+
+private:
+    struct Reference {
+        std::string path;
+        std::function<bool(SceneObject*)> assign;
+        SceneObject* scope;
+        ReadContext ctx;
+    };
+
+    static ReadContext WithField(ReadContext ctx, const std::string& field) {
+        ctx.field = field;
+        return ctx;
+    }
+    static ReadContext WithObject(ReadContext ctx, const std::string& object) {
+        ctx.object = object;
+        return ctx;
+    }
+
+    ReadContext WithReferences(ReadContext ctx, SceneObject* scope) {
+        ctx.deferReference = [this, scope, ctx](std::string path, std::function<bool(SceneObject*)> assign) {
+            references_.push_back({std::move(path), std::move(assign), scope, ctx});
+        };
+        return ctx;
+    }
+
+    SceneObject* BuildTemplate(const std::string& path, const ReadContext& ctx, SceneObject* parent) {
+        const auto file = Assets::FindResource(path);
+        if (!file) {
+            WithField(ctx, "template").Error("no template '" + path + "'");
+            return nullptr;
+        }
+        if (expanding_.contains(path) || expanding_.size() > 16) {
+            WithField(ctx, "template").Error("template '" + path + "' contains itself");
+            return nullptr;
+        }
+        auto json = ReadJsonFile(*file, errors_);
+        if (!json) return nullptr;
+        expanding_.insert(path);
+        const bool wasTemplateFile = isTemplateFile_;
+        isTemplateFile_ = true;
+        ++templateDepth_;
+        SceneObject* object = Build(*json, file->string(), parent, nullptr, true);
+        --templateDepth_;
+        isTemplateFile_ = wasTemplateFile;
+        expanding_.erase(path);
+        return object;
+    }
+
+    void ApplyObjectFields(SceneObject& object, const Json& node, const ReadContext& ctx) {
+        if (node.contains("layer")) {
+            int layer = 0;
+            if (Codec<int>::Read(node["layer"], layer, WithField(ctx, "layer"))) {
+                if (layer < 0 || layer > 31) WithField(ctx, "layer").Error("a layer is 0 to 31");
+                else object.SetLayer(layer);
+            }
+        }
+        if (node.contains("tag")) {
+            std::string tag;
+            if (Codec<std::string>::Read(node["tag"], tag, WithField(ctx, "tag"))) object.SetTag(tag);
+        }
+        if (node.contains("active")) {
+            bool active = true;
+            if (Codec<bool>::Read(node["active"], active, WithField(ctx, "active"))) object.SetActive(active);
+        }
+        if (node.contains("survivesSceneLoads")) {
+            bool survives = false;
+            if (Codec<bool>::Read(node["survivesSceneLoads"], survives, WithField(ctx, "survivesSceneLoads")))
+                object.SetSurvivesSceneLoads(survives);
+        }
+        Transform& t = object.transform();
+        if (node.contains("position")) {
+            Vec3 p;
+            if (Codec<Vec3>::Read(node["position"], p, WithField(ctx, "position"))) t.SetLocalPosition(p);
+        }
+        if (node.contains("rotation")) {
+            float r = 0;
+            if (Codec<float>::Read(node["rotation"], r, WithField(ctx, "rotation"))) t.SetLocalAngle(r);
+        }
+        if (node.contains("scale")) {
+            Vec3 s{1, 1, 1};
+            const Json& j = node["scale"];
+            if (j.is_number()) {
+                const float f = j.get<float>();
+                t.SetLocalScale({f, f, f});
+            } else if (Codec<Vec3>::Read(j, s, WithField(ctx, "scale"))) {
+                if (j.size() == 2) s.z = 1;
+                t.SetLocalScale(s);
+            }
+        }
+    }
+
+    void ReadComponentFields(Component& component, const Json& fields, ReadContext ctx, SceneObject* scope,
+                             bool allowType) {
+        const TypeInfo& type = component.Type();
+        for (const auto& [key, value] : fields.items()) {
+            if (allowType && key == "type") continue;
+            if (key == "enabled") {
+                bool enabled = true;
+                if (Codec<bool>::Read(value, enabled, WithField(ctx, key))) component.SetEnabled(enabled);
+                continue;
+            }
+            const FieldInfo* field = type.FindField(key);
+            if (!field) {
+                WithField(ctx, key).Error("unknown field");
+                continue;
+            }
+            field->read(&component, value, WithReferences(WithField(ctx, key), scope));
+        }
+    }
+
+    void AddComponent(SceneObject& object, const Json& node, ReadContext ctx, SceneObject* scope) {
+        ctx.object = object.Path();
+        if (!node.is_object() || !node.contains("type") || !node["type"].is_string()) {
+            ctx.Error("a component needs a \"type\"");
+            return;
+        }
+        const std::string typeName = node["type"].get<std::string>();
+        ctx.component = typeName;
+        const TypeInfo* type = TypeRegistry::Get().Find(typeName);
+        if (!type) {
+            ctx.Error("unknown component type '" + typeName + "'");
+            return;
+        }
+        std::unique_ptr<Component> component = type->Create();
+        if (!component) {
+            ctx.Error("component type '" + typeName + "' cannot be created from data");
+            return;
+        }
+        Component* added = object.AddComponent(std::move(component));
+        ReadComponentFields(*added, node, ctx, scope, true);
+    }
+
+    void ApplyOverrides(SceneObject& root, const Json& list, ReadContext ctx, SceneObject* scope) {
+        ctx.field = "overrides";
+        if (!list.is_array()) {
+            ctx.Error("expected a list of overrides");
+            return;
+        }
+        for (const Json& o : list) {
+            if (!o.is_object()) {
+                ctx.Error("an override is an object with a \"path\"");
+                continue;
+            }
+            std::string path;
+            if (o.contains("path")) Codec<std::string>::Read(o["path"], path, ctx);
+            Transform* t = path.empty() ? &root.transform() : root.transform().Find(path);
+            if (!t) {
+                ctx.Error("no object '" + path + "' below '" + root.Path() + "'");
+                continue;
+            }
+            SceneObject& target = t->sceneObject();
+            ReadContext at = ctx;
+            at.object = target.Path();
+            at.field.clear();
+            for (const auto& [key, value] : o.items()) {
+                if (key == "path") continue;
+                if (key == "components") {
+                    if (!value.is_object()) {
+                        WithField(at, "components").Error("expected an object of component type to fields");
+                        continue;
+                    }
+                    for (const auto& [typeName, fields] : value.items()) {
+                        ReadContext c = at;
+                        c.component = typeName;
+                        Component* component = nullptr;
+                        for (const auto& existing : target.components())
+                            if (existing->Type().name() == typeName) {
+                                component = existing.get();
+                                break;
+                            }
+                        if (!component) {
+                            c.Error(TypeRegistry::Get().Find(typeName) ? "the object has no such component"
+                                                                       : "unknown component type '" + typeName + "'");
+                            continue;
+                        }
+                        if (!fields.is_object()) {
+                            c.Error("expected an object of fields");
+                            continue;
+                        }
+                        ReadComponentFields(*component, fields, c, scope, false);
+                    }
+                } else if (key == "add") {
+                    if (!value.is_array()) WithField(at, "add").Error("expected a list of components");
+                    else
+                        for (const Json& c : value) AddComponent(target, c, at, scope);
+                } else if (key == "name" || key == "layer" || key == "tag" || key == "active" || key == "position" ||
+                           key == "rotation" || key == "scale") {
+                    ApplyObjectFields(target, Json::object({{key, value}}), at);
+                    if (key == "name" && value.is_string()) target.SetName(value.get<std::string>());
+                } else {
+                    WithField(at, key).Error("unknown key");
+                }
+            }
+        }
+    }
+
+    SceneObject* Find(const std::string& ref, SceneObject* scope) const {
+        std::string_view path(ref);
+        path.remove_prefix(1); // "@"
+        if (scope) {
+            if (path.empty()) return scope;
+            Transform* t = scope->transform().Find(path);
+            return t ? &t->sceneObject() : nullptr;
+        }
+        if (path.empty()) return nullptr;
+        const size_t slash = path.find('/');
+        const std::string_view rootName = path.substr(0, slash);
+        const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        auto below = [&](SceneObject* root) -> SceneObject* {
+            if (root->name() != rootName) return nullptr;
+            Transform* t = rest.empty() ? &root->transform() : root->transform().Find(rest);
+            return t ? &t->sceneObject() : nullptr;
+        };
+        for (SceneObject* root : batchRoots_)
+            if (SceneObject* found = below(root)) return found;
+        for (SceneObject* root : engine_.RootObjects())
+            if (SceneObject* found = below(root)) return found;
+        return nullptr;
+    }
+
+    Engine& engine_;
+    std::vector<std::string>& errors_;
+    bool asTemplate_;
+    bool isTemplateFile_ = false;
+    int templateDepth_ = 0;
+    std::vector<Reference> references_;
+    std::vector<SceneObject*> batchRoots_;
+    std::set<std::string> expanding_;
+};
+
+} // namespace
+
+SceneObject* BuildObject(Engine& engine, const Json& node, const std::string& file, std::vector<std::string>& errors,
+                         SceneObject* parent, bool asTemplate) {
+    const size_t before = errors.size();
+    Builder builder(engine, errors, asTemplate);
+    builder.SetTemplateFile(true);
+    SceneObject* root = builder.Build(node, file, parent, nullptr, true);
+    builder.ResolveReferences();
+    if (!root) return nullptr;
+    if (errors.size() != before) {
+        engine.Destroy(*root);
+        return nullptr;
+    }
+    engine.FinishConstruction(*root);
+    return root;
+}
+
+bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string>& errors, bool asTemplates) {
+    const size_t before = errors.size();
+    auto json = ReadJsonFile(file, errors);
+    if (!json) return false;
+    ReadContext ctx;
+    ctx.file = file.string();
+    ctx.errors = &errors;
+    if (!json->is_object() || !json->contains("objects") || !(*json)["objects"].is_array()) {
+        ctx.Error("a scene is an object with a list \"objects\"");
+        return false;
+    }
+    for (const auto& [key, value] : json->items())
+        if (key != "objects" && key != "settings") {
+            ReadContext at = ctx;
+            at.field = key;
+            at.Error("unknown key");
+        }
+    SceneSettings settings;
+    if (json->contains("settings")) {
+        const Json& s = (*json)["settings"];
+        ReadContext at = ctx;
+        at.object = "settings";
+        if (!s.is_object()) {
+            at.Error("expected an object");
+        } else {
+            for (const auto& [key, value] : s.items()) {
+                at.field = key;
+                if (key == "gravity") Codec<Vec2>::Read(value, settings.gravity, at);
+                else if (key == "fixedDeltaTime") Codec<float>::Read(value, settings.fixedDeltaTime, at);
+                else at.Error("unknown setting");
+            }
+        }
+    }
+    if (!asTemplates) {
+        CurrentSceneSettings() = settings;
+        engine.time().SetFixedDeltaTime(settings.fixedDeltaTime);
+    }
+    Builder builder(engine, errors, asTemplates);
+    for (const Json& node : (*json)["objects"]) builder.Build(node, file.string(), nullptr, nullptr);
+    builder.ResolveReferences();
+    const std::vector<SceneObject*> roots = builder.roots();
+    if (errors.size() != before) {
+        for (SceneObject* root : roots) engine.Destroy(*root);
+        return false;
+    }
+    for (SceneObject* root : roots) engine.FinishConstruction(*root);
+    return true;
+}
+
+void InstallSceneLoader(Engine& engine) {
+    engine.SetSceneLoader([](Engine& e, const std::string& nameOrPath) {
+        std::optional<fs::path> file;
+        if (nameOrPath.find('/') != std::string::npos || nameOrPath.ends_with(".json")) {
+            if (fs::is_regular_file(nameOrPath)) file = fs::path(nameOrPath);
+        } else {
+            file = Assets::FindScene(nameOrPath);
+        }
+        if (!file) {
+            Log::Error("Scene '" + nameOrPath + "' not found");
+            return false;
+        }
+        e.SetActiveSceneName(file->stem().string());
+        std::vector<std::string> errors;
+        const bool ok = LoadSceneFile(e, *file, errors);
+        for (const std::string& error : errors) Log::Error(error);
+        return ok;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+/// The engine's cache of loaded templates and data resources.
+class ResourceCache final : public EngineSystem {
+public:
+    std::map<std::string, SceneObject*, std::less<>> templates;
+    std::map<std::string, std::unique_ptr<Json>, std::less<>> data;
+
+    static ResourceCache& Of(Engine& engine) {
+        if (auto* cache = engine.GetSystem<ResourceCache>()) return *cache;
+        return *static_cast<ResourceCache*>(engine.AddSystem(std::make_unique<ResourceCache>()));
+    }
+};
+
+} // namespace
+
+SceneObject* Resources::Load(std::string_view path) {
+    Engine& engine = Engine::Current();
+    ResourceCache& cache = ResourceCache::Of(engine);
+    if (const auto it = cache.templates.find(path); it != cache.templates.end() && it->second->IsAlive())
+        return it->second;
+    const auto file = Assets::FindResource(path);
+    if (!file) {
+        Log::Error("Resource '" + std::string(path) + "' not found");
+        return nullptr;
+    }
+    std::vector<std::string> errors;
+    auto json = ReadJsonFile(*file, errors);
+    SceneObject* root = json ? BuildObject(engine, *json, file->string(), errors, nullptr, true) : nullptr;
+    for (const std::string& e : errors) Log::Error(e);
+    if (!root) return nullptr;
+    cache.templates[std::string(path)] = root;
+    return root;
+}
+
+std::vector<SceneObject*> Resources::LoadAll(std::string_view folder) {
+    std::vector<SceneObject*> out;
+    for (const std::string& path : Assets::ResourcesIn(folder))
+        if (SceneObject* o = Load(path)) out.push_back(o);
+    return out;
+}
+
+const Json* Resources::LoadJson(std::string_view path) {
+    ResourceCache& cache = ResourceCache::Of(Engine::Current());
+    if (const auto it = cache.data.find(path); it != cache.data.end()) return it->second.get();
+    const auto file = Assets::FindResource(path);
+    if (!file) {
+        Log::Error("Resource '" + std::string(path) + "' not found");
+        return nullptr;
+    }
+    std::vector<std::string> errors;
+    auto json = ReadJsonFile(*file, errors);
+    for (const std::string& e : errors) Log::Error(e);
+    if (!json) return nullptr;
+    auto& slot = cache.data[std::string(path)];
+    slot = std::make_unique<Json>(std::move(*json));
+    return slot.get();
+}
+
+std::vector<std::string> ValidateAllAssets() {
+    std::vector<std::string> errors;
+    for (const std::string& scene : Assets::SceneNames()) {
+        Engine engine;
+        LoadSceneFile(engine, *Assets::FindScene(scene), errors, true);
+    }
+    std::set<std::string> seen;
+    for (const fs::path& root : Assets::Roots()) {
+        std::error_code ec;
+        const fs::path resources = root / "Resources";
+        if (!fs::is_directory(resources, ec)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(resources, ec)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+            const std::string rel = fs::relative(entry.path(), resources).replace_extension().generic_string();
+            if (!seen.insert(rel).second) continue;
+            auto json = ReadJsonFile(entry.path(), errors);
+            if (!json) continue;
+            if (json->is_object() && json->contains("kind")) {
+                const Json& kind = (*json)["kind"];
+                const auto* validator = kind.is_string() ? Assets::FindDataKind(kind.get<std::string>()) : nullptr;
+                if (!validator)
+                    errors.push_back(entry.path().string() + ": unknown data kind " + kind.dump());
+                else
+                    (*validator)(*json, entry.path().string(), errors);
+                continue;
+            }
+            Engine engine;
+            BuildObject(engine, *json, entry.path().string(), errors, nullptr, true);
+        }
+    }
+    return errors;
+}
+
+} // namespace eng

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace eng {
+
+/// A part of the platform that hooks into the frame (physics, input, drawing, audio). Systems are
+/// called in the order they were added.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    /// Start of a frame, before any fixed step (input is read here).
+    virtual void BeginFrame() {}
+    /// One physics step of `dt` scaled seconds, after every OnFixedUpdate.
+    virtual void PhysicsStep(float dt) { (void)dt; }
+    /// After the step: contact and trigger handlers are delivered here.
+    virtual void AfterPhysicsStep() {}
+    /// After end-of-frame routines.
+    virtual void Render() {}
+    /// An object is being destroyed (its components are still in memory).
+    virtual void OnObjectDestroyed(SceneObject& object) { (void)object; }
+    /// Every object of the previous scene has been destroyed.
+    virtual void OnSceneUnloaded() {}
+};
+
+/// Loads a scene by name into the engine; installed by the asset layer. Returns false on failure
+/// (after logging what went wrong).
+using SceneLoader = std::function<bool(Engine&, const std::string& nameOrPath)>;
+
+/// Work posted from any thread, run on the main thread at the start of the next frame.
+class MainThreadQueue {
+public:
+    void Post(std::function<void()> work);
+    void RunAll();
+    bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    void SetMainThread() { mainThread_ = std::this_thread::get_id(); }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+    std::thread::id mainThread_ = std::this_thread::get_id();
+};
+
+/// The engine: owns every scene object, runs the frame and changes scenes. One engine is current at a
+/// time; game code reaches it through Engine::Current().
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* CurrentIfAny();
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    RoutineScheduler& routines() { return routines_; }
+    MainThreadQueue& mainThread() { return mainThread_; }
+
+    // Objects.
+    /// A new, active object with a transform, at the root or under `parent`.
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    /// An object whose components' handlers wait until FinishConstruction (used by loaders). A
+    /// template object (a loaded resource) is never updated, never found by searches, only copied.
+    SceneObject& CreateObjectUnderConstruction(std::string name, SceneObject* parent = nullptr,
+                                               bool asTemplate = false);
+    /// Ends the construction of a loaded hierarchy: OnCreate and OnEnable run in hierarchy order.
+    void FinishConstruction(SceneObject& root);
+    /// Destroyed objects answer "not alive" at once and get OnDisable and OnDestroy at once; their
+    /// memory goes at the end of the frame.
+    void Destroy(SceneObject& object);
+    void Destroy(Component& component);
+    /// Copies a hierarchy (components and fields, handles inside it pointing at the copies).
+    SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    SceneObject* Instantiate(const SceneObject& original, Vec3 position, Rotation rotation);
+
+    /// Root objects of the scene in order (templates excluded).
+    std::vector<SceneObject*> RootObjects() const;
+    /// First object with this name (or path "a/b"), depth first over the roots.
+    SceneObject* FindObject(std::string_view nameOrPath, bool includeInactive = false) const;
+    /// Every component of type T in the engine's order: roots in order, each hierarchy depth first.
+    template <class T>
+    std::vector<T*> FindComponents(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (SceneObject* root : RootObjects()) root->GetComponentsInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* FindComponent(bool includeInactive = false) const {
+        for (SceneObject* root : RootObjects())
+            if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+
+    // Scenes.
+    void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+    /// Replaces the current scene at the end of this frame. Objects that survive scene loads stay.
+    void LoadScene(std::string nameOrPath);
+    /// Replaces the current scene now (outside a frame: start-up and tests).
+    bool LoadSceneNow(const std::string& nameOrPath);
+    const std::string& activeSceneName() const { return activeSceneName_; }
+    void SetActiveSceneName(std::string name) { activeSceneName_ = std::move(name); }
+    bool sceneLoadFailed() const { return sceneLoadFailed_; }
+
+    // Frame.
+    /// One frame of `realDelta` real seconds.
+    void RunFrame(float realDelta);
+    void AddSystem(EngineSystem* system);
+    /// Adds a system the engine owns.
+    EngineSystem* AddSystem(std::unique_ptr<EngineSystem> system);
+    void RemoveSystem(EngineSystem* system);
+    template <class T>
+    T* GetSystem() const {
+        for (EngineSystem* s : systems_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+    void NotifyApplicationPause(bool paused);
+    /// Calls OnApplicationQuit everywhere and asks the host loop to stop.
+    void Quit();
+    bool quitRequested() const { return quitRequested_; }
+
+    size_t objectCount() const { return objects_.size(); }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    SceneObject& NewObject(std::string name, SceneObject* parent, bool underConstruction, bool asTemplate);
+    SceneObject* InstantiateAt(const SceneObject& original, SceneObject* parent, const Vec3* position,
+                               const Rotation* rotation);
+    void Register(Component& component);
+    void Activate(SceneObject& object);
+    void RefreshActivation(SceneObject& object);
+    void UpdateEnabledState(Component& component);
+    void DestroyNow(SceneObject& object);
+    void DestroyComponentNow(Component& component);
+    void StartPending();
+    void FixedSteps();
+    void ReleaseDestroyed();
+    void UnloadScene();
+    void CollectRoots(std::vector<SceneObject*>& out, bool templates) const;
+
+    Time time_;
+    RoutineScheduler routines_{time_};
+    MainThreadQueue mainThread_;
+    std::vector<std::unique_ptr<SceneObject>> objects_; // creation order
+    std::vector<Component*> components_;                // creation order, for per-frame dispatch
+    std::vector<Component*> startQueue_;
+    std::vector<EngineSystem*> systems_;
+    std::vector<std::unique_ptr<EngineSystem>> owned_;
+    SceneLoader sceneLoader_;
+    std::string activeSceneName_;
+    std::string pendingScene_;
+    bool hasPendingScene_ = false;
+    bool sceneLoadFailed_ = false;
+    bool quitRequested_ = false;
+    bool anyDestroyed_ = false;
+    double fixedAccumulator_ = 0.0;
+    Engine* previous_ = nullptr;
+};
+
+} // namespace eng

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace eng {
+
+/// Placement of a scene object in the plane: position and scale are 3-vectors (z orders drawing),
+/// rotation is an angle about z. Every scene object has exactly one, as its first component.
+class Transform final : public Component {
+public:
+    const TypeInfo& Type() const override;
+
+    // Local placement, relative to the parent.
+    Vec3 localPosition() const { return localPosition_; }
+    Rotation localRotation() const { return localRotation_; }
+    /// Local z angle in degrees (not wrapped).
+    float localAngle() const { return localRotation_.degrees; }
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalRotation(Rotation r) { localRotation_ = r; }
+    void SetLocalAngle(float degrees) { localRotation_ = Rotation{degrees}; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+
+    // World placement.
+    Vec3 position() const;
+    Rotation rotation() const;
+    float angle() const { return rotation().degrees; }
+    /// Product of the scales up the hierarchy (rotation does not mix axes in the plane we use).
+    Vec3 lossyScale() const;
+    void SetPosition(Vec3 p);
+    void SetRotation(Rotation r);
+    void SetAngle(float degrees) { SetRotation(Rotation{degrees}); }
+    void SetPositionAndRotation(Vec3 p, Rotation r) {
+        SetPosition(p);
+        SetRotation(r);
+    }
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec2 TransformDirection(Vec2 local) const { return rotation() * local; }
+    Vec2 InverseTransformDirection(Vec2 world) const { return rotation().Inverse() * world; }
+    Vec2 right() const { return TransformDirection({1, 0}); }
+    Vec2 up() const { return TransformDirection({0, 1}); }
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    /// Keeps the world placement unless `worldPositionStays` is false. Refuses to make a cycle.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    int childCount() const { return int(children_.size()); }
+    Transform* GetChild(int index) const { return children_.at(size_t(index)); }
+    Transform& root();
+    /// Direct child by name, or a path "a/b/c" of names below this transform.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform& other) const;
+    int GetSiblingIndex() const;
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+
+    Vec3 localPosition_{};
+    Rotation localRotation_{};
+    Vec3 localScale_{1, 1, 1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+} // namespace eng

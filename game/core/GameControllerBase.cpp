@@ -1,0 +1,106 @@
+#include "game/core/GameControllerBase.h"
+
+#include <charconv>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "game/core/GameEvents.h"
+#include "game/core/RoutineManager.h"
+
+FLIPFALL_REGISTER_COMPONENT(GameControllerBase);
+
+void GameControllerBase::Describe(eng::TypeBuilder<GameControllerBase>& t) {
+    t.Field("gameType", &GameControllerBase::gameType)
+        .Field("canUseWeapon", &GameControllerBase::canUseWeapon)
+        .Field("maxPlayerLifesCount", &GameControllerBase::maxPlayerLifesCount)
+        .Operation("SkipLevel", &GameControllerBase::SkipLevel)
+        .Operation("NextLevel", &GameControllerBase::NextLevel)
+        .Operation("GotoMainMenu", &GameControllerBase::GotoMainMenu)
+        .Operation("RestartLevelHard", &GameControllerBase::RestartLevelHard)
+        .Operation("RestartLevel", &GameControllerBase::RestartLevel)
+        .Operation("ReachFinish", &GameControllerBase::ReachFinish)
+        .Operation("OnPlayerDeath", &GameControllerBase::OnPlayerDeath);
+}
+
+GameControllerBase* GameControllerBase::instance() {
+    if (GameControllerBase* live = _instance.Get()) return live;
+    eng::Engine* engine = eng::Engine::CurrentIfAny();
+    if (!engine) return nullptr;
+    _instance = engine->FindComponent<GameControllerBase>();
+    return _instance.Get();
+}
+
+void GameControllerBase::OnCreate() {
+    InitBase();
+    ReadLevel();
+}
+
+void GameControllerBase::InitBase() {
+    // The effects service is made here once it exists in the game.
+    playerLifesCount = maxPlayerLifesCount;
+    GameEvents::RegisterEvent(GameEvent::on_start_gameplay,
+                              GameAction::Bind<GameControllerBase>(this, &GameControllerBase::OnStartGameplay));
+}
+
+GameControllerBase::ParsedName GameControllerBase::ParseSceneName(const std::string& sceneName) {
+    ParsedName parsed;
+    const size_t first = sceneName.find('_');
+    const std::string kind = sceneName.substr(0, first);
+    if (first != std::string::npos) {
+        const size_t second = sceneName.find('_', first + 1);
+        const std::string number = sceneName.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                                                            : second - first - 1);
+        int value = 0;
+        const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (ec == std::errc() && end == number.data() + number.size() && !number.empty())
+            parsed.levelID = value;
+        else
+            eng::Log::Warning("Scene name '" + sceneName + "' has no level number");
+    } else {
+        eng::Log::Warning("Scene name '" + sceneName + "' has no level number");
+    }
+    parsed.levelType = kind == "Parkour" ? SerializedGameData::parkourLevelType
+                       : kind == "Killer" ? SerializedGameData::killerLevelType
+                                          : -1;
+    return parsed;
+}
+
+std::string GameControllerBase::NextSceneName(const std::string& sceneName) {
+    const ParsedName parsed = ParseSceneName(sceneName);
+    return sceneName.substr(0, sceneName.find('_')) + "_" + std::to_string(parsed.levelID + 1);
+}
+
+void GameControllerBase::ReadLevel() {
+    const ParsedName parsed = ParseSceneName(engine().activeSceneName());
+    levelID = parsed.levelID;
+    levelType = parsed.levelType;
+    SerializedGameData* data = SerializedGameData::instance();
+    levelData = data ? data->GetLevelData(levelType, levelID) : LevelData{};
+}
+
+void GameControllerBase::PrepareSceneChange() {
+    // The screen fader and the slow motion are stopped here once they exist in the game.
+    GameEvents::UnregisterAllEvents();
+}
+
+void GameControllerBase::LoadScene(const std::string& sceneName) {
+    // Until the transition overlay exists the scene is replaced directly, at the end of the frame.
+    engine().LoadScene(sceneName);
+}
+
+void GameControllerBase::ReloadScene(bool stopRoutines) {
+    PrepareSceneChange();
+    if (stopRoutines) RoutineManager::instance()->StopAllRoutines();
+    LoadScene(engine().activeSceneName());
+}
+
+void GameControllerBase::NextLevel() {
+    const std::string next = NextSceneName(engine().activeSceneName());
+    PrepareSceneChange();
+    RoutineManager::instance()->StopAllRoutines();
+    LoadScene(next);
+}
+
+void GameControllerBase::RestartLevel() {
+    // The run zone is reset here once it exists in the game.
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/assets/Reflection.h"
+#include "engine/core/Component.h"
+#include "game/core/SerializedGameData.h"
+
+class StickmanEnemy;
+
+enum class GameType : int32_t { none = 0, parkour = 1, killer = 2 };
+enum class GameState : int32_t { before_start = 0, starting_motion = 1, gameplay = 2, after_gameplay = 3 };
+enum class GameResult : int32_t { none = 0, win = 1, lose = 2 };
+
+template <>
+struct eng::EnumNames<GameType> {
+    static constexpr std::array<std::pair<GameType, const char*>, 3> entries{{
+        {GameType::none, "none"}, {GameType::parkour, "parkour"}, {GameType::killer, "killer"}}};
+};
+template <>
+struct eng::EnumNames<GameState> {
+    static constexpr std::array<std::pair<GameState, const char*>, 4> entries{{
+        {GameState::before_start, "before_start"},
+        {GameState::starting_motion, "starting_motion"},
+        {GameState::gameplay, "gameplay"},
+        {GameState::after_gameplay, "after_gameplay"}}};
+};
+template <>
+struct eng::EnumNames<GameResult> {
+    static constexpr std::array<std::pair<GameResult, const char*>, 3> entries{{
+        {GameResult::none, "none"}, {GameResult::win, "win"}, {GameResult::lose, "lose"}}};
+};
+
+/// Level elements that go back to their first state on a soft restart.
+class ILevelRestartable {
+public:
+    virtual ~ILevelRestartable() = default;
+    virtual void OnLevelRestart() = 0;
+};
+
+/// The one controller of every scene: game state, result and kind, the level's number and record
+/// read from the scene name, the player's lives and the scene changes.
+class GameControllerBase : public eng::Component {
+    FLIPFALL_COMPONENT(GameControllerBase, eng::Component)
+public:
+    static inline eng::Ref<GameControllerBase> _instance;
+
+    GameState gameState = GameState::before_start;
+    GameResult gameResult = GameResult::none; // set once per level by the first death, finish or win
+    GameType gameType = GameType::none;
+    bool canUseWeapon = false;     // the weapon mode is allowed in this level
+    int levelID = 0;               // the number in the scene name
+    int levelType = -1;            // 0 Parkour, 1 Killer, -1 anything else
+    LevelData levelData;           // the level's record
+    int maxPlayerLifesCount = 3;   // lives per level
+    int playerLifesCount = 3;      // lives left
+    int levelReward = 0;           // coins paid by the last win
+    bool firstPass = false;        // the last win was the level's first completion
+
+    static void Describe(eng::TypeBuilder<GameControllerBase>& t);
+
+    /// The scene's controller (found on first access, of any kind).
+    static GameControllerBase* instance();
+
+    void OnCreate() override;
+    void OnStart() override {}
+    void OnUpdate() override {}
+
+    virtual void SkipLevel() {}
+    virtual void SetGameType(GameType type) { gameType = type; }
+    virtual GameType GetGameType() const { return gameType; }
+    virtual bool CurrentLevelIsLast() const { return true; }
+    virtual void SetGameResult(GameResult result) { gameResult = result; }
+    virtual GameResult GetGameResult() const { return gameResult; }
+    virtual void SetGameState(GameState state) { gameState = state; }
+    virtual GameState GetGameState() const { return gameState; }
+    /// True until the first soft restart.
+    virtual bool IsFirstLife() const { return playerLifesCount == maxPlayerLifesCount; }
+    virtual void NextLevel();
+    virtual void GotoMainMenu() {}
+    virtual void RestartLevelHard() {}
+    virtual void RestartLevel();
+    virtual void OnStartGameplay() { SetGameState(GameState::gameplay); }
+    virtual void OnPlayerDeath() {}
+    virtual void OnEnemyDeath(StickmanEnemy* enemy) { (void)enemy; }
+    virtual void ReachFinish() {}
+
+    /// Kind and number from a level scene name: "Parkour_3" gives 0 and 3, "Killer_12" 1 and 12.
+    struct ParsedName {
+        int levelType = -1;
+        int levelID = 0;
+    };
+    static ParsedName ParseSceneName(const std::string& sceneName);
+    /// "Killer_12" -> "Killer_13".
+    static std::string NextSceneName(const std::string& sceneName);
+
+protected:
+    /// Steps 1 to 3 of the controller's creation (the menu's controller stops there).
+    void InitBase();
+    /// Reads the level's kind, number and record from the active scene's name.
+    void ReadLevel();
+    /// The shared part of every scene change away from this level: stop the fader and the slow
+    /// motion, then clear the event bus.
+    void PrepareSceneChange();
+    /// Loads a scene through the transition overlay.
+    void LoadScene(const std::string& sceneName);
+    /// Reload the active scene: prepare, optionally stop every delayed action, load it again.
+    void ReloadScene(bool stopRoutines);
+};

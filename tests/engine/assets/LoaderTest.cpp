@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/Log.h"
+
+namespace loader_test {
+
+enum class Mood { calm = 0, angry = 1 };
+
+struct Spring {
+    float spring = 0;
+    float damper = 0;
+    static void Describe(eng::StructBuilder<Spring>& b) {
+        b.Field("spring", &Spring::spring).Field("damper", &Spring::damper);
+    }
+};
+
+int gCreated = 0;
+
+class Limb : public eng::Component {
+    FLIPFALL_COMPONENT(Limb, eng::Component)
+public:
+    float mass = 1;
+    Mood mood = Mood::calm;
+    Spring drive;
+    eng::Ref<Limb> connected;
+    std::vector<eng::Ref<eng::SceneObject>> targets;
+    int hits = 0;
+
+    static void Describe(eng::TypeBuilder<Limb>& t) {
+        t.Field("mass", &Limb::mass)
+            .Field("mood", &Limb::mood)
+            .Field("drive", &Limb::drive)
+            .Field("connected", &Limb::connected)
+            .Field("targets", &Limb::targets)
+            .Operation("Hit", &Limb::Hit)
+            .Operation("HitTimes", &Limb::HitTimes);
+    }
+    void OnCreate() override { ++gCreated; }
+    void Hit() { ++hits; }
+    void HitTimes(int n) { hits += n; }
+};
+
+FLIPFALL_REGISTER_COMPONENT(Limb);
+
+} // namespace loader_test
+
+template <>
+struct eng::EnumNames<loader_test::Mood> {
+    static constexpr std::array<std::pair<loader_test::Mood, const char*>, 2> entries{
+        {{loader_test::Mood::calm, "calm"}, {loader_test::Mood::angry, "angry"}}};
+};
+
+namespace eng {
+namespace {
+
+using loader_test::Limb;
+namespace fs = std::filesystem;
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("flipfall-loader-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "Scenes");
+        fs::create_directories(root / "Resources/Figures");
+        savedRoots = Assets::Roots();
+        Assets::SetRoots({root});
+        Log::Clear();
+        loader_test::gCreated = 0;
+        Write("Resources/Figures/Arm.json", R"({
+          "name": "arm", "components": [{"type": "Limb", "mass": 2}],
+          "children": [{"name": "hand", "components": [{"type": "Limb", "connected": "@", "mood": "angry"}]}]
+        })");
+    }
+    void TearDown() override {
+        Assets::SetRoots(savedRoots);
+        fs::remove_all(root);
+    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
+
+    fs::path root;
+    std::vector<fs::path> savedRoots;
+    Engine engine;
+};
+
+TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
+    Write("Scenes/Lab.json", R"({
+      "settings": {"fixedDeltaTime": 0.01},
+      "objects": [
+        {"name": "player", "position": [1, 2], "children": [
+          {"template": "Figures/Arm", "name": "rarm", "rotation": 90,
+           "overrides": [{"path": "hand", "components": {"Limb": {"mass": 0.5, "drive": {"spring": 300}}}}]}
+        ]},
+        {"name": "watcher", "components": [{"type": "Limb", "connected": "@player/rarm/hand",
+                                             "targets": ["@player", "@player/rarm"]}]}
+      ]})");
+    InstallSceneLoader(engine);
+    ASSERT_TRUE(engine.LoadSceneNow("Lab")) << (Log::Lines().empty() ? "" : Log::Lines().back().text);
+    EXPECT_EQ(engine.activeSceneName(), "Lab");
+    EXPECT_FLOAT_EQ(engine.time().fixedDeltaTime(), 0.01f);
+    SceneObject* hand = engine.FindObject("player/rarm/hand");
+    ASSERT_NE(hand, nullptr);
+    Limb* handLimb = hand->GetComponent<Limb>();
+    EXPECT_FLOAT_EQ(handLimb->mass, 0.5f);
+    EXPECT_FLOAT_EQ(handLimb->drive.spring, 300.0f);
+    EXPECT_EQ(handLimb->mood, loader_test::Mood::angry);
+    EXPECT_EQ(handLimb->connected.Get(), engine.FindObject("player/rarm")->GetComponent<Limb>());
+    Limb* watcher = engine.FindObject("watcher")->GetComponent<Limb>();
+    EXPECT_EQ(watcher->connected.Get(), handLimb);
+    ASSERT_EQ(watcher->targets.size(), 2u);
+    EXPECT_EQ(watcher->targets[1].Get(), engine.FindObject("player/rarm"));
+    EXPECT_EQ(loader_test::gCreated, 3); // handlers ran once the whole scene was built
+    EXPECT_NEAR(hand->transform().position().x, 1.0f, 1e-5f);
+}
+
+TEST_F(LoaderTest, EveryProblemIsNamedWithFileObjectAndField) {
+    Write("Scenes/Bad.json", R"({"objects": [
+        {"name": "a", "components": [{"type": "NoSuchThing"}]},
+        {"name": "b", "components": [{"type": "Limb", "wings": 2}]},
+        {"name": "c", "components": [{"type": "Limb", "mass": "heavy"}]},
+        {"name": "d", "components": [{"type": "Limb", "connected": "@nowhere/limb"}]}
+    ]})");
+    std::vector<std::string> errors;
+    EXPECT_FALSE(LoadSceneFile(engine, root / "Scenes/Bad.json", errors));
+    ASSERT_EQ(errors.size(), 4u);
+    const std::string file = (root / "Scenes/Bad.json").string();
+    for (const std::string& e : errors) EXPECT_EQ(e.rfind(file, 0), 0u) << e;
+    EXPECT_NE(errors[0].find("object 'a'"), std::string::npos);
+    EXPECT_NE(errors[0].find("unknown component type 'NoSuchThing'"), std::string::npos);
+    EXPECT_NE(errors[1].find("object 'b': component 'Limb': field 'wings': unknown field"), std::string::npos);
+    EXPECT_NE(errors[2].find("object 'c': component 'Limb': field 'mass': expected a number"), std::string::npos);
+    EXPECT_NE(errors[3].find("object 'd': component 'Limb': field 'connected': dangling reference '@nowhere/limb'"),
+              std::string::npos);
+    EXPECT_EQ(engine.RootObjects().size(), 0u); // nothing half-built is left behind
+    EXPECT_EQ(loader_test::gCreated, 0);
+}
+
+TEST_F(LoaderTest, BrokenFilesAreClearErrors) {
+    Write("Scenes/Garbage.json", "{ not json");
+    Write("Scenes/Loop.json", R"({"objects": [{"template": "Figures/Loop"}]})");
+    Write("Resources/Figures/Loop.json", R"({"name": "loop", "children": [{"template": "Figures/Loop"}]})");
+    std::vector<std::string> errors;
+    EXPECT_FALSE(LoadSceneFile(engine, root / "Scenes/Garbage.json", errors));
+    EXPECT_FALSE(LoadSceneFile(engine, root / "Scenes/Loop.json", errors));
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("not valid JSON"), std::string::npos);
+    EXPECT_NE(errors[1].find("contains itself"), std::string::npos);
+    EXPECT_FALSE(Assets::FindResource("../Scenes/Garbage").has_value());
+}
+
+TEST_F(LoaderTest, ResourcesAreInertCachedTemplatesAndCopiesAreLive) {
+    SceneObject* arm = Resources::Load("Figures/Arm");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm, Resources::Load("Figures/Arm"));
+    EXPECT_TRUE(arm->isTemplate());
+    EXPECT_EQ(loader_test::gCreated, 0);
+    EXPECT_EQ(engine.FindComponent<Limb>(true), nullptr);
+    SceneObject* copy = engine.Instantiate(*arm, Vec3{5, 0, 0}, Rotation{});
+    EXPECT_EQ(loader_test::gCreated, 2);
+    Limb* hand = copy->transform().Find("hand")->sceneObject().GetComponent<Limb>();
+    EXPECT_EQ(hand->connected.Get(), copy->GetComponent<Limb>()); // points into the copy
+    EXPECT_EQ(Resources::Load("Figures/Missing"), nullptr);
+    EXPECT_TRUE(Log::Contains("Resource 'Figures/Missing' not found"));
+    EXPECT_EQ(Resources::LoadAll<Limb>("Figures").size(), 1u);
+}
+
+TEST_F(LoaderTest, OperationsAndDumpsComeFromTheSameDescription) {
+    Limb limb;
+    const TypeInfo& type = Limb::StaticType();
+    EXPECT_EQ(TypeRegistry::Get().Find("Limb"), &type);
+    SceneObject& o = engine.CreateObject("x");
+    Limb* live = o.AddComponent<Limb>();
+    type.FindOperation("Hit")->invoke(*live, nullptr);
+    type.FindOperation("HitTimes")->invoke(*live, 4);
+    EXPECT_EQ(live->hits, 5);
+    live->drive.spring = 12.5f;
+    EXPECT_EQ(DumpFields(type, live), "Type: Limb\nmass: 1\nmood: calm\ndrive: {spring: 12.5, damper: 0}\n"
+                                      "connected: null\ntargets: []");
+    EXPECT_EQ(DumpFields(type, nullptr), "Type: Limb = NULL");
+}
+
+TEST_F(LoaderTest, ValidationCoversScenesAndResources) {
+    Write("Scenes/Good.json", R"({"objects": [{"template": "Figures/Arm"}]})");
+    Write("Resources/Figures/Bad.json", R"({"name": "bad", "components": [{"type": "Limb", "mass": true}]})");
+    Write("Resources/Figures/Data.json", R"({"kind": "no-such-kind"})");
+    const std::vector<std::string> errors = ValidateAllAssets();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("Bad.json: object 'bad': component 'Limb': field 'mass'"), std::string::npos);
+    EXPECT_NE(errors[1].find("unknown data kind"), std::string::npos);
+    EXPECT_EQ(loader_test::gCreated, 0);
+}
+
+} // namespace
+} // namespace eng
