@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 
 namespace eng {
@@ -181,6 +182,10 @@ const TypeInfo* TypeRegistry::Find(std::string_view name) const {
 }
 
 std::vector<const TypeInfo*> TypeRegistry::All() const { return types_; }
+
+void LogCallErrors(const std::vector<std::string>& errors) {
+    for (const std::string& e : errors) Log::Warning(e);
+}
 
 std::string DumpFields(const TypeInfo& type, const Component* component) {
     std::string out = "Type: " + type.name();

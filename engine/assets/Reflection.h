@@ -359,22 +359,38 @@ struct FieldInfo {
     std::function<float*(void* owner)> floatAddress;
 };
 
+/// How the untyped owner pointer of a field reaches its owner: records are passed as themselves,
+/// components as `Component*` (a component type need not have Component as its first base).
+template <class Owner>
+struct OwnerCast {
+    static Owner* From(void* o) {
+        if constexpr (std::is_base_of_v<Component, Owner>) return static_cast<Owner*>(static_cast<Component*>(o));
+        else return static_cast<Owner*>(o);
+    }
+    static const Owner* From(const void* o) {
+        if constexpr (std::is_base_of_v<Component, Owner>)
+            return static_cast<const Owner*>(static_cast<const Component*>(o));
+        else return static_cast<const Owner*>(o);
+    }
+};
+
 template <class Owner, class M>
 FieldInfo MakeField(std::string name, M Owner::*member) {
+    using Cast = OwnerCast<Owner>;
     FieldInfo f;
     f.name = std::move(name);
     f.read = [member](void* o, const Json& j, const ReadContext& ctx) {
-        return Codec<M>::Read(j, static_cast<Owner*>(o)->*member, ctx);
+        return Codec<M>::Read(j, Cast::From(o)->*member, ctx);
     };
     f.write = [member](const void* o, const WriteContext& ctx) {
-        return Codec<M>::Write(static_cast<const Owner*>(o)->*member, ctx);
+        return Codec<M>::Write(Cast::From(o)->*member, ctx);
     };
-    f.text = [member](const void* o) { return Codec<M>::Text(static_cast<const Owner*>(o)->*member); };
+    f.text = [member](const void* o) { return Codec<M>::Text(Cast::From(o)->*member); };
     f.copy = [member](const void* s, void* d, const Remap& remap) {
-        CopyValue(static_cast<const Owner*>(s)->*member, static_cast<Owner*>(d)->*member, remap);
+        CopyValue(Cast::From(s)->*member, Cast::From(d)->*member, remap);
     };
     if constexpr (std::is_same_v<M, float>)
-        f.floatAddress = [member](void* o) { return &(static_cast<Owner*>(o)->*member); };
+        f.floatAddress = [member](void* o) { return &(Cast::From(o)->*member); };
     return f;
 }
 
@@ -426,6 +442,9 @@ struct Codec<S> {
         for (const FieldInfo& f : StructFields<S>()) f.copy(&src, &dst, remap);
     }
 };
+
+/// Logs why an operation's argument could not be read.
+void LogCallErrors(const std::vector<std::string>& errors);
 
 /// An operation that data may call by name (call lists, animation events, buttons).
 struct OperationInfo {
@@ -504,11 +523,14 @@ public:
         info_.operations().push_back({std::move(name),
                                       [fn, opName](Component& c, const Json& j) {
                                           Arg value{};
+                                          std::vector<std::string> errors;
                                           ReadContext ctx;
                                           ctx.object = c.sceneObject().Path();
                                           ctx.component = c.Type().name();
                                           ctx.field = opName;
+                                          ctx.errors = &errors;
                                           if (Codec<Arg>::Read(j, value, ctx)) (void)(static_cast<T&>(c).*fn)(value);
+                                          else LogCallErrors(errors);
                                       },
                                       true});
         return *this;

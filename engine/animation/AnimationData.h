@@ -1,0 +1,58 @@
+#pragma once
+
+// Small helpers shared by the readers of the animation module's data (curves, gradients, clips,
+// controllers). Internal to engine/animation.
+
+#include "engine/assets/Reflection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+namespace eng::animation_data {
+
+/// `ctx` one level deeper: "curves" + "[2]" -> "curves[2]", "curves[2]" + "keys" -> "curves[2].keys".
+inline ReadContext At(const ReadContext& ctx, const std::string& part) {
+    ReadContext c = ctx;
+    c.field = ctx.field.empty() ? part : (part.starts_with("[") ? ctx.field + part : ctx.field + "." + part);
+    return c;
+}
+
+inline ReadContext At(const ReadContext& ctx, size_t index) {
+    return At(ctx, "[" + std::to_string(index) + "]");
+}
+
+/// Reports every key of object `j` that is not in `allowed`; false if there was one.
+inline bool OnlyKnownFields(const Json& j, std::initializer_list<const char*> allowed,
+                            const ReadContext& ctx) {
+    bool ok = true;
+    for (const auto& [key, value] : j.items())
+        if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; })) {
+            At(ctx, key).Error("unknown field");
+            ok = false;
+        }
+    return ok;
+}
+
+/// Reads `j[key]` with its codec when present; reports "missing" when `required` and absent.
+template <class T>
+bool ReadOptional(const Json& j, const char* key, T& value, const ReadContext& ctx, bool required = false) {
+    const auto it = j.find(key);
+    if (it == j.end()) {
+        if (required) At(ctx, key).Error("missing");
+        return !required;
+    }
+    return Codec<T>::Read(*it, value, At(ctx, key));
+}
+
+inline bool ReadFiniteNumber(const Json& j, float& v, const ReadContext& ctx) {
+    if (!j.is_number() || !std::isfinite(j.get<double>())) {
+        ctx.Error("expected a finite number, got " + (j.is_number() ? j.dump() : std::string(j.type_name())));
+        return false;
+    }
+    v = j.get<float>();
+    return true;
+}
+
+} // namespace eng::animation_data
