@@ -37,7 +37,9 @@ Engine::~Engine() {
     for (auto& object : objects_)
         if (!object->destroyed_ && !object->parentObject()) DestroyNow(*object);
     ReleaseDestroyed();
-    owned_.clear();
+    // Systems go last-added first, while the ones added before them still exist.
+    systems_.clear();
+    while (!owned_.empty()) owned_.pop_back();
     if (gCurrent == this) gCurrent = previous_;
 }
 
@@ -371,6 +373,7 @@ void Engine::RunFrame(float realDelta) {
         if (c->started_ && c->enabledState_ && !c->destroyed_) c->OnLateUpdate();
     }
     routines_.RunPhase(RoutinePhase::EndOfFrame);
+    for (EngineSystem* s : systems_) s->BeforeRender();
     for (EngineSystem* s : systems_) s->Render();
 
     ReleaseDestroyed();

@@ -26,7 +26,9 @@ public:
     virtual void PhysicsStep(float dt) { (void)dt; }
     /// After the step: contact and trigger handlers are delivered here.
     virtual void AfterPhysicsStep() {}
-    /// After end-of-frame routines.
+    /// After end-of-frame routines, for every system before any draws (interpolated placements).
+    virtual void BeforeRender() {}
+    /// After every BeforeRender.
     virtual void Render() {}
     /// An object is being destroyed (its components are still in memory).
     virtual void OnObjectDestroyed(SceneObject& object) { (void)object; }

@@ -1,0 +1,300 @@
+#include "engine/render/RenderSystem.h"
+
+#include "engine/assets/Resources.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/render/Art.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace eng {
+namespace {
+
+constexpr Color kRed{0.9f, 0.1f, 0.1f, 1.0f};
+constexpr Color kBlue{0.1f, 0.2f, 0.9f, 1.0f};
+constexpr Color kGreen{0.1f, 0.8f, 0.2f, 1.0f};
+constexpr Color kSky{0.9f, 0.92f, 0.95f, 1.0f};
+
+/// Colours match when every channel is within 4/255.
+::testing::AssertionResult Near(Color actual, Color expected, float tolerance = 4.0f / 255.0f) {
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << actual.r << ", " << actual.g << ", " << actual.b << "), expected (" << expected.r
+           << ", " << expected.g << ", " << expected.b << ")";
+}
+
+/// An offscreen target of 320x180 px and a camera 5 m high: 18 px per metre, the world's origin at
+/// the screen's centre (160, 90).
+class OffscreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::Clear();
+        ASSERT_TRUE(render.OpenOffscreen(320, 180));
+        SceneObject& cam = engine.CreateObject("camera");
+        cam.transform().SetPosition({0, 0, -10});
+        camera = cam.AddComponent<Camera>();
+        camera->backgroundColor = kSky;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    SpriteRenderer* AddSprite(const std::string& name, Vec3 position, Vec2 size, Color color, int order = 0) {
+        SceneObject& o = engine.CreateObject(name);
+        o.transform().SetPosition(position);
+        auto* sprite = o.AddComponent<SpriteRenderer>();
+        sprite->size = size;
+        sprite->color = color;
+        sprite->sortingOrder = order;
+        return sprite;
+    }
+
+    Engine engine;
+    RenderSystem& render = RenderSystem::Of(engine);
+    Camera* camera = nullptr;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("flipfall-render-" + std::to_string(::getpid()) + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(OffscreenTest, ScreenshotShowsSpriteLineAndParticlesWhereTheCameraPutsThem) {
+    AddSprite("box", {2, 1, 0}, {1, 1}, kRed); // px (196, 72), 18 px wide
+
+    SceneObject& line = engine.CreateObject("line");
+    auto* stroke = line.AddComponent<LineRenderer>();
+    stroke->positions = {Vec3{-4, -3, 0}, Vec3{0, -3, 0}}; // px y 144, x 88 to 160
+    stroke->width = 0.5f;                                  // 9 px
+    stroke->startColor = stroke->endColor = kBlue;
+
+    SceneObject& puff = engine.CreateObject("particles");
+    puff.transform().SetPosition({-3, 2, 0}); // px (106, 54)
+    auto* particles = puff.AddComponent<ParticleSystem>();
+    particles->startSpeed = 0.0f;
+    particles->startSize = 1.0f;
+    particles->startLifetime = 10.0f;
+    particles->startColor = kGreen;
+    particles->emissionRate = 0.0f;
+    particles->bursts = {{0.0f, 5}};
+    particles->Play();
+
+    engine.RunFrame(1.0f / 60.0f);
+    ASSERT_EQ(particles->particleCount(), 5);
+    const auto file = dir / "shot.png";
+    ASSERT_TRUE(render.SaveScreenshot(file));
+    std::string error;
+    const auto image = ReadPng(file, error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->width, 320);
+    ASSERT_EQ(image->height, 180);
+
+    EXPECT_TRUE(Near(image->At(196, 72), kRed));
+    EXPECT_TRUE(Near(image->At(189, 65), kRed)); // inside, near the corner
+    EXPECT_TRUE(Near(image->At(208, 72), kSky)); // just right of it
+    EXPECT_TRUE(Near(image->At(196, 84), kSky)); // just below it
+    EXPECT_TRUE(Near(image->At(120, 144), kBlue));
+    EXPECT_TRUE(Near(image->At(120, 152), kSky)); // beside the stroke
+    EXPECT_TRUE(Near(image->At(170, 144), kSky)); // past its end
+    EXPECT_TRUE(Near(image->At(106, 54), kGreen, 0.06f));
+    EXPECT_TRUE(Near(image->At(300, 20), kSky));
+    EXPECT_TRUE(Near(image->At(10, 170), kSky));
+}
+
+TEST_F(OffscreenTest, SpritesTurnCounterClockwise) {
+    SpriteRenderer* bar = AddSprite("bar", {0, 0, 0}, {3, 0.5f}, kRed);
+    bar->transform().SetAngle(45.0f);
+    engine.RunFrame(0.02f);
+    const Bitmap image = render.ReadPixels();
+    const CameraView view = camera->View();
+    const Vec2 upRight = view.WorldToScreen({0.8f, 0.8f});
+    const Vec2 upLeft = view.WorldToScreen({-0.8f, 0.8f});
+    EXPECT_TRUE(Near(image.At(int(upRight.x), int(upRight.y)), kRed));
+    EXPECT_TRUE(Near(image.At(int(upLeft.x), int(upLeft.y)), kSky));
+}
+
+struct SortCase {
+    const char* what;
+    int orderA;
+    float zA;
+    int orderB;
+    float zB;
+    bool aOnTop;
+};
+
+class SortingTest : public OffscreenTest, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(SortingTest, HigherOrderThenNearerZThenLaterIsOnTop) {
+    const SortCase& c = GetParam();
+    AddSprite("a", {0, 0, c.zA}, {2, 2}, kRed, c.orderA);
+    AddSprite("b", {0, 0, c.zB}, {2, 2}, kBlue, c.orderB);
+    engine.RunFrame(0.02f);
+    const Bitmap image = render.ReadPixels();
+    EXPECT_TRUE(Near(image.At(160, 90), c.aOnTop ? kRed : kBlue)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SortingTest,
+                         ::testing::Values(SortCase{"higher order wins over creation", 1, 0, 0, 0, true},
+                                           SortCase{"higher order wins over z", 0, -5, 1, 5, false},
+                                           SortCase{"same order: nearer z on top", 0, -1, 0, 0, true},
+                                           SortCase{"same order: farther z below", 0, 3, 0, 0, false},
+                                           SortCase{"all equal: later enabled on top", 0, 0, 0, 0, false}));
+
+TEST_F(OffscreenTest, DisabledAndDestroyedSpritesAreNotDrawn) {
+    SpriteRenderer* off = AddSprite("off", {0, 0, 0}, {2, 2}, kRed);
+    SpriteRenderer* gone = AddSprite("gone", {3, 0, 0}, {2, 2}, kBlue);
+    off->SetEnabled(false);
+    engine.Destroy(gone->sceneObject());
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(render.rendererCount(), 0u);
+    const Bitmap image = render.ReadPixels();
+    EXPECT_TRUE(Near(image.At(160, 90), kSky));
+    EXPECT_TRUE(Near(image.At(214, 90), kSky));
+}
+
+TEST_F(OffscreenTest, CaptureWritesInTheBackgroundAndReportsOnTheMainThread) {
+    AddSprite("box", {0, 0, 0}, {2, 2}, kRed);
+    DataFolder::SetOverride(dir);
+    std::optional<bool> written;
+    const auto file = render.CaptureScreenshot([&](bool ok) { written = ok; });
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->parent_path(), dir / "screenshots");
+    EXPECT_EQ(file->extension(), ".png");
+    render.screenshotWriter().WaitIdle();
+    EXPECT_FALSE(written); // not before the main thread runs its queue
+    engine.RunFrame(0.02f);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(*written);
+    std::string error;
+    const auto image = ReadPng(*file, error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_TRUE(Near(image->At(160, 90), kRed));
+    DataFolder::SetOverride({});
+}
+
+TEST_F(OffscreenTest, CaptureIntoAFolderThatCannotExistReportsFailure) {
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "file") << "x"; }
+    std::optional<bool> written;
+    ASSERT_TRUE(render.CaptureScreenshot(dir / "file" / "shot.png", [&](bool ok) { written = ok; }));
+    render.screenshotWriter().WaitIdle();
+    engine.RunFrame(0.02f);
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(*written);
+    EXPECT_TRUE(Log::Contains("Screenshot not saved"));
+}
+
+TEST(RenderHeadless, DrawsNothingAndRefusesScreenshots) {
+    Engine engine;
+    Log::Clear();
+    RenderSystem& render = RenderSystem::Of(engine);
+    EXPECT_EQ(render.mode(), RenderMode::Headless);
+    EXPECT_EQ(render.screenSize(), (Vec2{1920, 1080}));
+    std::optional<bool> written;
+    EXPECT_FALSE(render.CaptureScreenshot("unused.png", [&](bool ok) { written = ok; }));
+    engine.RunFrame(0.02f);
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(*written);
+    EXPECT_FALSE(render.SaveScreenshot("unused.png"));
+    EXPECT_FALSE(std::filesystem::exists("unused.png"));
+    EXPECT_EQ(render.framesDrawn(), 0);
+}
+
+TEST_F(OffscreenTest, DebugViewDrawsRegisteredDrawersOnlyWhileToggledOn) {
+    int calls = 0;
+    const int id = render.AddDebugDrawer([&](DebugDraw& draw) {
+        ++calls;
+        draw.Line({-4, 0}, {4, 0}, kGreen);
+    });
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(calls, 0);
+    Input::Of(engine).InjectKeyDown("F3");
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(Near(render.ReadPixels().At(130, 90), kGreen, 0.1f));
+    render.RemoveDebugDrawer(id);
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(OffscreenTest, OverlaysDrawAfterTheWorldInOrderAndRespectClipping) {
+    AddSprite("world", {0, 0, 0}, {20, 20}, kRed, 100);
+    std::vector<int> order;
+    render.AddOverlay(2, [&](RenderSystem& r) {
+        order.push_back(2);
+        r.PushClip({0, 0, 100, 180});
+        r.DrawRect({0, 0, 320, 180}, kGreen); // only its left 100 px show
+        r.PopClip();
+    });
+    render.AddOverlay(1, [&](RenderSystem& r) {
+        order.push_back(1);
+        r.DrawRect({150, 80, 20, 20}, kBlue);
+    });
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    const Bitmap image = render.ReadPixels();
+    EXPECT_TRUE(Near(image.At(50, 90), kGreen));
+    EXPECT_TRUE(Near(image.At(160, 90), kBlue));
+    EXPECT_TRUE(Near(image.At(250, 90), kRed));
+}
+
+TEST_F(OffscreenTest, TextIsMeasuredAndDrawnInItsBox) {
+    TextStyle style;
+    style.size = 24.0f;
+    style.color = {0, 0, 0, 1};
+    const Vec2 small = render.MeasureText("Flipfall", style);
+    style.size = 48.0f;
+    const Vec2 large = render.MeasureText("Flipfall", style);
+    ASSERT_GT(small.x, 40.0f);
+    EXPECT_NEAR(large.x / small.x, 2.0f, 0.2f);
+    EXPECT_GT(render.MeasureText("Flipfall\nFlipfall", style).y, large.y * 1.8f);
+
+    style.align = TextAlign::Center;
+    style.verticalAlign = TextVerticalAlign::Middle;
+    render.AddOverlay(0, [&](RenderSystem& r) { r.DrawText("MMMM", {0, 0, 320, 180}, style); });
+    engine.RunFrame(0.02f);
+    const Bitmap image = render.ReadPixels();
+    int dark = 0, darkOutside = 0;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool inked = image.At(x, y).r < 0.3f;
+            const bool central = std::abs(x - 160) < 80 && std::abs(y - 90) < 40;
+            (central ? dark : darkOutside) += inked ? 1 : 0;
+        }
+    EXPECT_GT(dark, 500);
+    EXPECT_EQ(darkOutside, 0);
+}
+
+TEST_F(OffscreenTest, SpritesCanBePngResources) {
+    Bitmap dot;
+    dot.width = dot.height = 4;
+    for (int i = 0; i < 16; ++i)
+        dot.rgba.insert(dot.rgba.end(), {20, 200, 40, 255});
+    std::string error;
+    ASSERT_TRUE(WritePng(dot, dir / "Resources" / "Sprites" / "Dot.png", error)) << error;
+    const auto roots = Assets::Roots();
+    Assets::SetRoots({dir});
+    AddSprite("dot", {0, 0, 0}, {2, 2}, Palette::kWhite)->sprite = "Sprites/Dot.png";
+    engine.RunFrame(0.02f);
+    Assets::SetRoots(roots);
+    EXPECT_TRUE(Near(render.ReadPixels().At(160, 90), {20 / 255.0f, 200 / 255.0f, 40 / 255.0f, 1}));
+    EXPECT_EQ(render.GetTexture("Sprites/Dot.png")->width(), 4);
+}
+
+TEST_F(OffscreenTest, UnknownSpritesAreReportedOnceAndDrawNothing) {
+    AddSprite("odd", {0, 0, 0}, {2, 2}, kRed)->sprite = "no-such-picture";
+    engine.RunFrame(0.02f);
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(Log::Count("Unknown sprite 'no-such-picture'"), 1);
+    EXPECT_TRUE(Near(render.ReadPixels().At(160, 90), kSky));
+}
+
+} // namespace
+} // namespace eng
