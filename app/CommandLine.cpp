@@ -20,10 +20,12 @@ std::string UsageText() {
            "  --scene NAME|PATH   start in this scene (a name from assets/Scenes or a scene file)\n"
            "  --data-dir DIR      keep saved progress and logs in DIR instead of the user's data folder\n"
            "  --headless          run without a window, with a fixed frame time, and exit\n"
-           "    --frames N        frames to run (default 600)\n"
+           "    --frames N        frames to run (default 600; 60 with --screenshot)\n"
            "    --dt S            real seconds per frame (default 1/60)\n"
            "    --seed N          random seed (default 1)\n"
+           "    --input FILE      play pointer and key events from a JSON input file\n"
            "    --report FILE     write a JSON report of the run\n"
+           "  --screenshot FILE   render offscreen (no display needed) after the frames and write a PNG\n"
            "  --validate          load every scene and template and report every problem\n"
            "  --help              show this text\n";
 }
@@ -49,12 +51,17 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.validate = true;
         } else if (arg == "--scene") {
             if (!value(cl.scene)) return std::nullopt;
+        } else if (arg == "--input") {
+            if (!value(cl.inputFile)) return std::nullopt;
+        } else if (arg == "--screenshot") {
+            if (!value(cl.screenshot)) return std::nullopt;
         } else if (arg == "--report") {
             if (!value(cl.reportFile)) return std::nullopt;
         } else if (arg == "--data-dir") {
             if (!value(cl.dataDir)) return std::nullopt;
         } else if (arg == "--frames") {
             if (!value(v)) return std::nullopt;
+            cl.framesGiven = true;
             if (!ParseNumber(v, cl.frames) || cl.frames < 0) {
                 error = "--frames takes a whole number of frames, not '" + v + "'";
                 return std::nullopt;
@@ -75,6 +82,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             error = "unknown option '" + arg + "'";
             return std::nullopt;
         }
+    }
+    if (!cl.screenshot.empty() && !cl.framesGiven) cl.frames = 60;
+    if (!cl.inputFile.empty() && !cl.headless && cl.screenshot.empty()) {
+        error = "--input plays into a headless run; add --headless";
+        return std::nullopt;
     }
     return cl;
 }

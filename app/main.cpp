@@ -1,21 +1,37 @@
-// Flipfall: the executable. Headless runs, validation, and (once it exists) the window.
+// Flipfall: the executable. The window, headless runs, offscreen screenshots and validation.
 
-#include <cstdio>
+#include <chrono>
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "app/InputScript.h"
 #include "app/Report.h"
 #include "engine/assets/Resources.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/input/Input.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/System.h"
+#include "engine/render/RenderSystem.h"
 #include "game/core/GameEvents.h"
 
 namespace {
 
-int Validate() {
-    const std::vector<std::string> errors = eng::ValidateAllAssets();
+int Validate(const CommandLine& cl) {
+    std::vector<std::string> errors;
+    if (cl.scene.empty()) {
+        errors = eng::ValidateAllAssets();
+    } else {
+        // One scene file only.
+        eng::Engine engine;
+        const auto file = cl.scene.find('/') != std::string::npos || cl.scene.ends_with(".json")
+                              ? std::optional<std::filesystem::path>(cl.scene)
+                              : eng::Assets::FindScene(cl.scene);
+        if (!file) errors.push_back("scene '" + cl.scene + "' not found");
+        else eng::LoadSceneFile(engine, *file, errors, true);
+    }
     for (const std::string& e : errors) std::cerr << e << '\n';
     if (!errors.empty()) {
         std::cerr << errors.size() << " problem(s) found\n";
@@ -25,26 +41,113 @@ int Validate() {
     return 0;
 }
 
-int RunHeadless(const CommandLine& cl) {
+/// The scene a plain start opens: the menu once it exists, the sandbox until then.
+std::string DefaultScene() {
+    for (const char* name : {"menu", "Sandbox"})
+        if (eng::Assets::FindScene(name)) return name;
+    return "menu";
+}
+
+void PrintLoadErrors() {
+    for (const eng::LogLine& line : eng::Log::Lines())
+        if (line.level == eng::LogLevel::Error) std::cerr << line.text << '\n';
+}
+
+int RunWindow(const CommandLine& cl) {
+    eng::Log::SetEcho(true);
+    eng::Prefs prefs(eng::DataFolder::Ensure() / eng::Prefs::kFileName);
+    eng::Prefs::SetCurrent(&prefs);
+    eng::Random::Global().Seed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+
+    eng::Engine engine;
+    eng::InstallSceneLoader(engine);
+    eng::RenderSystem& render = eng::RenderSystem::Of(engine);
+    if (!render.OpenWindow()) {
+        std::cerr << "flipfall: no window could be opened (is a display available?)\n";
+        return 1;
+    }
+    eng::Input::Of(engine);
+    const std::string scene = cl.scene.empty() ? DefaultScene() : cl.scene;
+    if (!engine.LoadSceneNow(scene)) {
+        std::cerr << "flipfall: the scene '" << scene << "' could not be loaded\n";
+        return 1;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!engine.quitRequested()) {
+        const auto now = Clock::now();
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);
+        last = now;
+        engine.RunFrame(dt);
+        if (const int fps = eng::System::TargetFrameRate(); fps > 0) {
+            const auto frameEnd = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            while (Clock::now() < frameEnd) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    prefs.Save();
+    return 0;
+}
+
+/// A headless run or an offscreen screenshot: fixed frame time, deterministic for a seed.
+int RunFixed(const CommandLine& cl) {
     eng::Prefs prefs(eng::DataFolder::Ensure() / eng::Prefs::kFileName);
     eng::Prefs::SetCurrent(&prefs);
     eng::Random::Global().Seed(cl.seed);
 
+    std::optional<InputScript> script;
+    if (!cl.inputFile.empty()) {
+        std::string error;
+        script = InputScript::Load(cl.inputFile, error);
+        if (!script) {
+            std::cerr << "flipfall: " << error << '\n';
+            return 2;
+        }
+    }
+
     eng::Engine engine;
     eng::InstallSceneLoader(engine);
+    eng::AudioSystem::Of(engine).SetOutput(eng::AudioOutput::None);
+    eng::RenderSystem& render = eng::RenderSystem::Of(engine);
+    if (!cl.screenshot.empty()) {
+        if (!render.OpenOffscreen(1280, 720)) {
+            std::cerr << "flipfall: the offscreen target could not be made\n";
+            return 1;
+        }
+    } else {
+        render.SetHeadless(1920, 1080);
+    }
+    eng::Input& input = eng::Input::Of(engine);
     RunRecord record;
     record.scene = cl.scene;
     GameEvents::SetTriggerObserver([&](GameEvent e) { record.events.push_back({engine.time().time(), eng::EnumName(e)}); });
 
+    InputScript::Player player;
+    player.pointerDown = [&](eng::Vec2 p) { input.InjectPointerDown(input.FromReference(p)); };
+    player.pointerUp = [&](eng::Vec2 p) { input.InjectPointerUp(input.FromReference(p)); };
+    player.keyDown = [&](const std::string& key) { return input.InjectKeyDown(key); };
+    player.keyUp = [&](const std::string& key) { return input.InjectKeyUp(key); };
+    // Interface elements are found once the interface toolkit is part of the game.
+    player.findElement = [](const std::string&) { return std::optional<eng::Vec2>{}; };
+
     int status = 0;
-    if (!engine.LoadSceneNow(cl.scene)) {
-        record.error = "the scene '" + cl.scene + "' could not be loaded";
-        for (const eng::LogLine& line : eng::Log::Lines())
-            if (line.level == eng::LogLevel::Error) std::cerr << line.text << '\n';
+    const std::string scene = cl.scene.empty() ? DefaultScene() : cl.scene;
+    if (!engine.LoadSceneNow(scene)) {
+        record.error = "the scene '" + scene + "' could not be loaded";
+        PrintLoadErrors();
         std::cerr << "flipfall: " << record.error << '\n';
         status = 1;
     } else {
+        const double start = engine.time().realtime();
         for (int64_t i = 0; i < cl.frames && !engine.quitRequested(); ++i) {
+            if (script) {
+                std::string error;
+                if (!script->Play(engine.time().realtime() - start, player, error)) {
+                    record.error = error;
+                    std::cerr << "flipfall: " << error << '\n';
+                    status = 1;
+                    break;
+                }
+            }
             engine.RunFrame(float(cl.dt));
             ++record.frames;
             if (engine.sceneLoadFailed()) {
@@ -53,9 +156,14 @@ int RunHeadless(const CommandLine& cl) {
                 break;
             }
         }
+        if (status == 0 && !cl.screenshot.empty() && !render.SaveScreenshot(cl.screenshot)) {
+            record.error = "the screenshot '" + cl.screenshot + "' could not be written";
+            std::cerr << "flipfall: " << record.error << '\n';
+            status = 1;
+        }
         engine.Quit();
     }
-    record.scene = engine.activeSceneName().empty() ? cl.scene : engine.activeSceneName();
+    record.scene = engine.activeSceneName().empty() ? scene : engine.activeSceneName();
     const auto report = BuildReport(engine, record);
     GameEvents::SetTriggerObserver(nullptr);
     if (!cl.reportFile.empty()) {
@@ -82,25 +190,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!cl->dataDir.empty()) eng::DataFolder::SetOverride(cl->dataDir);
-    if (cl->validate) {
-        if (cl->scene.empty()) return Validate();
-        // --validate with --scene checks that one scene file only.
-        std::vector<std::string> errors;
-        eng::Engine engine;
-        const auto file = cl->scene.find('/') != std::string::npos ? std::optional<std::filesystem::path>(cl->scene)
-                                                                    : eng::Assets::FindScene(cl->scene);
-        if (!file) errors.push_back("scene '" + cl->scene + "' not found");
-        else eng::LoadSceneFile(engine, *file, errors, true);
-        for (const std::string& e : errors) std::cerr << e << '\n';
-        return errors.empty() ? 0 : 1;
-    }
-    if (cl->headless) {
-        if (cl->scene.empty()) {
+    if (cl->validate) return Validate(*cl);
+    if (cl->headless || !cl->screenshot.empty()) {
+        if (cl->headless && cl->scene.empty()) {
             std::cerr << "flipfall: --headless needs --scene NAME\n";
             return 2;
         }
-        return RunHeadless(*cl);
+        return RunFixed(*cl);
     }
-    std::cerr << "flipfall: the window is not available yet; use --headless --scene NAME\n";
-    return 2;
+    return RunWindow(*cl);
 }

@@ -96,7 +96,8 @@ TEST_F(HeadlessRunTest, BadCommandLinesAndMissingScenesFailClearly) {
         {"--headless --scene x --frames many", 2, "--frames takes a whole number"},
         {"--headless --scene x --dt -1", 2, "--dt takes seconds"},
         {"--headless", 2, "--headless needs --scene"},
-        {"--scene Parkour_3", 2, "window is not available yet"},
+        {"--input x.json --scene Parkour_3", 2, "--input plays into a headless run"},
+        {"--headless --scene x --input /nonexistent/in.json", 2, "cannot be read"},
         {"--headless --scene NoSuchScene --data-dir " + dir.string(), 1, "Scene 'NoSuchScene' not found"},
     };
     for (const Case& c : cases) {
@@ -105,6 +106,16 @@ TEST_F(HeadlessRunTest, BadCommandLinesAndMissingScenesFailClearly) {
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << "\n" << run.output;
     }
     EXPECT_EQ(Flipfall("--help").status, 0);
+}
+
+TEST_F(HeadlessRunTest, ScreenshotNeedsNoDisplay) {
+    const fs::path png = dir / "shot.png";
+    const ProcessResult run = Flipfall("--screenshot " + png.string() + " --scene " + fixtures +
+                                       "/scenes/Parkour_3.json --frames 5 --data-dir " + (dir / "data").string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string bytes = Read(png);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
 }
 
 } // namespace
