@@ -168,7 +168,7 @@ void Engine::DestroyNow(SceneObject& object) {
             }
             if (c.created_) c.OnDestroy();
         }
-        for (EngineSystem* s : systems_) s->OnObjectDestroyed(*o);
+        ForEachSystem([&](EngineSystem& s) { s.OnObjectDestroyed(*o); });
     }
     anyDestroyed_ = true;
 }
@@ -313,7 +313,7 @@ void Engine::UnloadScene() {
     for (SceneObject* root : RootObjects())
         if (!root->survivesSceneLoads_) DestroyNow(*root);
     ReleaseDestroyed();
-    for (EngineSystem* s : systems_) s->OnSceneUnloaded();
+    ForEachSystem([&](EngineSystem& s) { s.OnSceneUnloaded(); });
 }
 
 void Engine::StartPending() {
@@ -338,8 +338,8 @@ void Engine::FixedSteps() {
             Component* c = components_[i];
             if (c->started_ && c->enabledState_ && !c->destroyed_) c->OnFixedUpdate();
         }
-        for (EngineSystem* s : systems_) s->PhysicsStep(step);
-        for (EngineSystem* s : systems_) s->AfterPhysicsStep();
+        ForEachSystem([&](EngineSystem& s) { s.PhysicsStep(step); });
+        ForEachSystem([&](EngineSystem& s) { s.AfterPhysicsStep(); });
         time_.fixedTime_ += step;
         routines_.NotePhysicsStep();
         routines_.RunPhase(RoutinePhase::AfterPhysicsStep);
@@ -359,7 +359,7 @@ void Engine::RunFrame(float realDelta) {
     fixedAccumulator_ += scaled;
 
     mainThread_.RunAll();
-    for (EngineSystem* s : systems_) s->BeginFrame();
+    ForEachSystem([&](EngineSystem& s) { s.BeginFrame(); });
     StartPending();
     FixedSteps();
 
@@ -373,8 +373,8 @@ void Engine::RunFrame(float realDelta) {
         if (c->started_ && c->enabledState_ && !c->destroyed_) c->OnLateUpdate();
     }
     routines_.RunPhase(RoutinePhase::EndOfFrame);
-    for (EngineSystem* s : systems_) s->BeforeRender();
-    for (EngineSystem* s : systems_) s->Render();
+    ForEachSystem([&](EngineSystem& s) { s.BeforeRender(); });
+    ForEachSystem([&](EngineSystem& s) { s.Render(); });
 
     ReleaseDestroyed();
     if (hasPendingScene_) LoadSceneNow(pendingScene_);

@@ -154,6 +154,12 @@ private:
     void ReleaseDestroyed();
     void UnloadScene();
     void CollectRoots(std::vector<SceneObject*>& out, bool templates) const;
+    /// Calls every system by index, so that a system added during the pass is safe (it is called
+    /// too, at the end of the list) and nothing is allocated.
+    template <class F>
+    void ForEachSystem(F&& f) {
+        for (size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
+    }
 
     Time time_;
     RoutineScheduler routines_{time_};

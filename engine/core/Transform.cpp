@@ -97,4 +97,12 @@ int Transform::GetSiblingIndex() const {
     return int(it - parent_->children_.begin());
 }
 
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& list = parent_->children_;
+    std::erase(list, this);
+    index = std::clamp(index, 0, int(list.size()));
+    list.insert(list.begin() + index, this);
+}
+
 } // namespace eng

@@ -57,6 +57,10 @@ public:
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform& other) const;
     int GetSiblingIndex() const;
+    /// Moves this transform to `index` among its siblings (clamped); later siblings draw on top.
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling() { SetSiblingIndex(parent_ ? parent_->childCount() - 1 : 0); }
 
 private:
     friend class SceneObject;

@@ -154,3 +154,45 @@ TEST_F(EngineTest, InstantiateCopiesFieldsAndInnerReferences) {
 
 } // namespace
 } // namespace eng
+
+namespace eng {
+namespace {
+
+TEST(EngineSystemsTest, SystemsAddedDuringAPassAreSafe) {
+    struct Counter : EngineSystem {
+        int frames = 0;
+        void BeginFrame() override { ++frames; }
+    };
+    struct Adder : EngineSystem {
+        Engine* engine = nullptr;
+        Counter* added = nullptr;
+        void BeginFrame() override {
+            if (!added) added = static_cast<Counter*>(engine->AddSystem(std::make_unique<Counter>()));
+        }
+    };
+    Engine engine;
+    Adder adder;
+    adder.engine = &engine;
+    engine.AddSystem(&adder);
+    engine.RunFrame(0.016f);
+    ASSERT_NE(adder.added, nullptr);
+    const int first = adder.added->frames; // joined the pass it was added in, or the next
+    engine.RunFrame(0.016f);
+    EXPECT_EQ(adder.added->frames, first + 1);
+    engine.RemoveSystem(&adder);
+}
+
+TEST(EngineSystemsTest, SiblingOrderCanBeChanged) {
+    Engine engine;
+    SceneObject& p = engine.CreateObject("p");
+    SceneObject& a = engine.CreateObject("a", &p);
+    SceneObject& b = engine.CreateObject("b", &p);
+    a.transform().SetAsLastSibling();
+    EXPECT_EQ(p.transform().GetChild(0), &b.transform());
+    EXPECT_EQ(a.transform().GetSiblingIndex(), 1);
+    a.transform().SetSiblingIndex(-5);
+    EXPECT_EQ(a.transform().GetSiblingIndex(), 0);
+}
+
+} // namespace
+} // namespace eng
