@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "game/core/GameEvents.h"
 #include "game/core/RoutineManager.h"
+#include "game/ui/SceneTransitionCanvas.h"
+#include "game/ui/UIFader.h"
 
 FLIPFALL_REGISTER_COMPONENT(GameControllerBase);
 
@@ -79,14 +81,12 @@ void GameControllerBase::ReadLevel() {
 }
 
 void GameControllerBase::PrepareSceneChange() {
-    // The screen fader and the slow motion are stopped here once they exist in the game.
+    if (UIFader* fader = UIFader::InstanceIfExist()) fader->StopFade();
+    // The slow motion is stopped here once it is part of the game.
     GameEvents::UnregisterAllEvents();
 }
 
-void GameControllerBase::LoadScene(const std::string& sceneName) {
-    // Until the transition overlay exists the scene is replaced directly, at the end of the frame.
-    engine().LoadScene(sceneName);
-}
+void GameControllerBase::LoadScene(const std::string& sceneName) { SceneTransitionCanvas::LoadScene(sceneName); }
 
 void GameControllerBase::ReloadScene(bool stopRoutines) {
     PrepareSceneChange();

@@ -104,7 +104,7 @@ protected:
     /// The shared part of every scene change away from this level: stop the fader and the slow
     /// motion, then clear the event bus.
     void PrepareSceneChange();
-    /// Loads a scene through the transition overlay.
+    /// Loads a scene through the transition overlay (covered, then loaded after half a second).
     void LoadScene(const std::string& sceneName);
     /// Reload the active scene: prepare, optionally stop every delayed action, load it again.
     void ReloadScene(bool stopRoutines);

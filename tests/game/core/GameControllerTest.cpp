@@ -88,6 +88,8 @@ TEST_F(GameControllerTest, NextLevelClearsTheBusStopsDelayedActionsAndLoads) {
     EXPECT_EQ(gc->GetGameState(), GameState::before_start); // the registration is gone
     for (int i = 0; i < 10; ++i) engine.RunFrame(1.0f / 60.0f);
     EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(loads.empty()); // the overlay covers the screen first
+    for (int i = 0; i < 25; ++i) engine.RunFrame(1.0f / 60.0f);
     EXPECT_EQ(loads, (std::vector<std::string>{"Killer_13"}));
 }
 

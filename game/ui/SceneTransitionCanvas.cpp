@@ -1,0 +1,47 @@
+#include "game/ui/SceneTransitionCanvas.h"
+
+#include "engine/assets/Resources.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+FLIPFALL_REGISTER_COMPONENT(SceneTransitionCanvas);
+
+SceneTransitionCanvas* SceneTransitionCanvas::instance() {
+    if (SceneTransitionCanvas* live = _instance.Get()) return live;
+    eng::Engine& engine = eng::Engine::Current();
+    eng::SceneObject* source = eng::Resources::Load(kTemplatePath);
+    if (!source) return nullptr;
+    eng::SceneObject* overlay = engine.Instantiate(*source);
+    overlay->SetSurvivesSceneLoads();
+    _instance = overlay->GetComponent<SceneTransitionCanvas>();
+    if (!_instance) eng::Log::Error(std::string(kTemplatePath) + " has no SceneTransitionCanvas");
+    return _instance.Get();
+}
+
+void SceneTransitionCanvas::EnableTransition() {
+    transitionEnabled = true;
+    if (eng::CanvasGroup* g = group.Get()) g->blocksRaycasts = true;
+    if (eng::Animator* a = animator.Get()) a->Play("transition-enable");
+}
+
+void SceneTransitionCanvas::DisableTransition() {
+    transitionEnabled = false;
+    if (eng::CanvasGroup* g = group.Get()) g->blocksRaycasts = false;
+    if (eng::Animator* a = animator.Get()) a->Play("transition-disable");
+}
+
+void SceneTransitionCanvas::LoadScene(const std::string& name) {
+    SceneTransitionCanvas* overlay = instance();
+    if (!overlay) {
+        eng::Engine::Current().LoadScene(name);
+        return;
+    }
+    overlay->StartRoutine(overlay->LoadRoutine(name));
+}
+
+eng::Routine SceneTransitionCanvas::LoadRoutine(std::string name) {
+    EnableTransition();
+    co_await eng::WaitSeconds{sceneLoadingDelay};
+    // The interstitial is asked for here once the ad manager is part of the game.
+    engine().LoadScene(name);
+}
