@@ -108,6 +108,23 @@ TEST_F(HeadlessRunTest, BadCommandLinesAndMissingScenesFailClearly) {
     EXPECT_EQ(Flipfall("--help").status, 0);
 }
 
+TEST_F(HeadlessRunTest, BrokenSceneNamesEveryProblem) {
+    const std::string scene = fixtures + "/scenes/Broken.json";
+    for (const std::string& args : {"--validate --scene " + scene,
+                                    "--headless --frames 5 --scene " + scene + " --data-dir " + (dir / "d").string()}) {
+        const ProcessResult run = Flipfall(args);
+        EXPECT_NE(run.status, 0) << args;
+        for (const char* problem : {"object 'GameController': component 'ParkourGC': field 'maxPlayerLives': unknown field",
+                                    "object 'Backpack': component 'Jetpack': unknown component type 'Jetpack'",
+                                    "object 'Lives': component 'GameControllerBase': field 'maxPlayerLifesCount': "
+                                    "expected an integer",
+                                    "object 'Arm': component 'HingeJoint': field 'connectedBody': dangling reference "
+                                    "'@Nobody/spine0'"})
+            EXPECT_NE(run.output.find(std::string("Broken.json: ") + problem), std::string::npos) << args << "\n"
+                                                                                                  << run.output;
+    }
+}
+
 TEST_F(HeadlessRunTest, ScreenshotNeedsNoDisplay) {
     const fs::path png = dir / "shot.png";
     const ProcessResult run = Flipfall("--screenshot " + png.string() + " --scene " + fixtures +
