@@ -21,7 +21,8 @@ void Component::SetEnabled(bool enabled) {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!routine.valid()) return {};
-    if (!IsAlive() || !isActiveAndEnabled()) {
+    // Allowed from OnCreate on: what matters is that the component is enabled on an active object.
+    if (!IsAlive() || !enabled_ || !object_->activeInHierarchy() || object_->isTemplate_) {
         Log::Warning("Routine couldn't be started because the object '" + name() + "' is inactive");
         return {};
     }

@@ -171,6 +171,18 @@ TEST_F(RoutineTest, CancelRules) {
     EXPECT_EQ(ticks, 1);
 }
 
+struct StartsOnCreate : Component {
+    int ticks = 0;
+    void OnCreate() override { StartRoutine(Forever(ticks)); }
+};
+
+TEST_F(RoutineTest, RoutinesMayStartOnCreation) {
+    auto* c = engine.CreateObject("c").AddComponent<StartsOnCreate>();
+    EXPECT_EQ(c->ticks, 1);
+    Frames(2);
+    EXPECT_EQ(c->ticks, 3);
+}
+
 TEST_F(RoutineTest, InactiveOwnerCannotStartRoutines) {
     int ticks = 0;
     owner->SetEnabled(false);
