@@ -5,7 +5,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/core/Random.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -150,6 +153,29 @@ void BM_UiRoutingOneHeldFinger(benchmark::State& state) {
     state.counters["elements"] = screen.elements;
 }
 BENCHMARK(BM_UiRoutingOneHeldFinger)->Unit(benchmark::kMicrosecond);
+
+// The whole picture of a busy frame: 2,000 sprites in the world under the full interface screen.
+void BM_SpritesAndFullCanvasFrame(benchmark::State& state) {
+    Screen screen;
+    SceneObject& camera = screen.engine.CreateObject("Camera");
+    camera.transform().SetLocalPosition({0, 0, -10});
+    camera.AddComponent<Camera>()->orthographicSize = 8.0f;
+    static const char* const kSprites[] = {"box", "circle", "limb", "coin", "saw", "spikes", "arrow", "particle"};
+    Random random(5);
+    for (int i = 0; i < 2000; ++i) {
+        SceneObject& o = screen.engine.CreateObject("sprite");
+        o.transform().SetLocalPosition({random.Range(-14.0f, 14.0f), random.Range(-8.0f, 8.0f), 0});
+        o.transform().SetLocalAngle(random.Range(0.0f, 360.0f));
+        auto* sprite = o.AddComponent<SpriteRenderer>();
+        sprite->sprite = kSprites[i % 8];
+        sprite->size = {random.Range(0.2f, 1.2f), random.Range(0.2f, 1.2f)};
+        sprite->sortingOrder = i % 5;
+    }
+    screen.engine.RunFrame(1.0f / 60.0f);
+    for (auto _ : state) screen.engine.RunFrame(1.0f / 60.0f);
+    state.counters["elements"] = screen.elements;
+}
+BENCHMARK(BM_SpritesAndFullCanvasFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
