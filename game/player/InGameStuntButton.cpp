@@ -1,0 +1,25 @@
+#include "game/player/InGameStuntButton.h"
+
+#include "engine/core/SceneObject.h"
+
+FLIPFALL_REGISTER_COMPONENT(InGameStuntButton);
+
+void InGameStuntButton::SetStunt(std::string name) {
+    currentStunt = std::move(name);
+}
+
+void InGameStuntButton::SetStuntIcon(std::string sprite) {
+    ActivateButton(true);
+    if (eng::Image* icon = stuntIconImage.Get()) icon->sprite = std::move(sprite);
+    // The icon's size and rotation are copied from the stunt shop's icon of the stunt once the shop exists.
+}
+
+void InGameStuntButton::ActivateButton(bool activate) {
+    buttonIsActivated = activate;
+    sceneObject().SetActive(activate);
+}
+
+void InGameStuntButton::OnPointerDown(eng::PointerEventData& eventData) {
+    CustomButton::OnPointerDown(eventData);
+    // Starts the stunt through the player's ActivateStunt(currentStunt) once the player exists.
+}
