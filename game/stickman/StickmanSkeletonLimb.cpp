@@ -1,0 +1,3 @@
+#include "game/stickman/StickmanSkeletonLimb.h"
+
+FLIPFALL_REGISTER_COMPONENT(StickmanSkeletonLimb);
