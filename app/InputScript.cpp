@@ -90,6 +90,7 @@ bool InputScript::Play(double sceneTime, const Player& player, std::string& erro
             continue;
         }
         std::optional<eng::Vec2> point = e.point;
+        if (point && player.fromReference) point = player.fromReference(*point);
         if (!point) {
             point = player.findElement ? player.findElement(e.target.substr(3)) : std::nullopt;
             if (!point) {

@@ -29,10 +29,12 @@ public:
 
     /// What the script needs of the game to act.
     struct Player {
-        /// Screen point (reference pixels) of the active element named by a "ui:" target, or none.
+        /// Screen point (actual pixels) of the active element named by a "ui:" target, or none.
         std::function<std::optional<eng::Vec2>(const std::string& name)> findElement;
-        std::function<void(eng::Vec2 reference)> pointerDown;
-        std::function<void(eng::Vec2 reference)> pointerUp;
+        /// Maps a point of the 1920x1080 reference screen to actual pixels (none: the same).
+        std::function<eng::Vec2(eng::Vec2 reference)> fromReference;
+        std::function<void(eng::Vec2 screen)> pointerDown;
+        std::function<void(eng::Vec2 screen)> pointerUp;
         std::function<bool(const std::string& key)> keyDown;
         std::function<bool(const std::string& key)> keyUp;
     };

@@ -13,11 +13,29 @@
 #include "engine/input/Input.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Prefs.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/System.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/GameEvents.h"
 
 namespace {
+
+/// The physics view of F3: every collider's outline, coloured by what it is.
+void InstallPhysicsDebugView(eng::Engine& engine, eng::RenderSystem& render) {
+    render.AddDebugDrawer([&engine](eng::DebugDraw& draw) {
+        const eng::PhysicsWorld* world = engine.GetSystem<eng::PhysicsWorld>();
+        if (!world) return;
+        world->VisitColliderOutlines([&](const eng::PhysicsWorld::ColliderOutline& o) {
+            const eng::Color color = o.trigger   ? eng::Color{1.0f, 0.76f, 0.1f, 1.0f}
+                                     : !o.dynamic ? eng::Color{0.25f, 0.45f, 0.85f, 1.0f}
+                                     : o.awake    ? eng::Color{0.15f, 0.7f, 0.35f, 1.0f}
+                                                  : eng::Color{0.55f, 0.58f, 0.62f, 1.0f};
+            if (o.corners.empty()) draw.Circle(o.center, o.radius, color);
+            else draw.Polygon(o.corners, color);
+        });
+    });
+}
 
 int Validate(const CommandLine& cl) {
     std::vector<std::string> errors;
@@ -67,6 +85,7 @@ int RunWindow(const CommandLine& cl) {
         return 1;
     }
     eng::Input::Of(engine);
+    InstallPhysicsDebugView(engine, render);
     const std::string scene = cl.scene.empty() ? DefaultScene() : cl.scene;
     if (!engine.LoadSceneNow(scene)) {
         std::cerr << "flipfall: the scene '" << scene << "' could not be loaded\n";
@@ -117,17 +136,18 @@ int RunFixed(const CommandLine& cl) {
         render.SetHeadless(1920, 1080);
     }
     eng::Input& input = eng::Input::Of(engine);
+    InstallPhysicsDebugView(engine, render);
     RunRecord record;
     record.scene = cl.scene;
     GameEvents::SetTriggerObserver([&](GameEvent e) { record.events.push_back({engine.time().time(), eng::EnumName(e)}); });
 
     InputScript::Player player;
-    player.pointerDown = [&](eng::Vec2 p) { input.InjectPointerDown(input.FromReference(p)); };
-    player.pointerUp = [&](eng::Vec2 p) { input.InjectPointerUp(input.FromReference(p)); };
+    player.fromReference = [&](eng::Vec2 p) { return input.FromReference(p); };
+    player.pointerDown = [&](eng::Vec2 p) { input.InjectPointerDown(p); };
+    player.pointerUp = [&](eng::Vec2 p) { input.InjectPointerUp(p); };
     player.keyDown = [&](const std::string& key) { return input.InjectKeyDown(key); };
     player.keyUp = [&](const std::string& key) { return input.InjectKeyUp(key); };
-    // Interface elements are found once the interface toolkit is part of the game.
-    player.findElement = [](const std::string&) { return std::optional<eng::Vec2>{}; };
+    player.findElement = [&](const std::string& name) { return eng::UiSystem::Of(engine).ElementScreenCenter(name); };
 
     int status = 0;
     const std::string scene = cl.scene.empty() ? DefaultScene() : cl.scene;

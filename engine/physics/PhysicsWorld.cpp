@@ -1103,4 +1103,32 @@ void PhysicsWorld::Deliver(const ContactPair& pair, EventKind kind) {
     }
 }
 
+void PhysicsWorld::VisitColliderOutlines(const std::function<void(const ColliderOutline&)>& visit) const {
+    for (const b2Body* body = world_->GetBodyList(); body; body = body->GetNext()) {
+        const b2Transform& xf = body->GetTransform();
+        for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            ColliderOutline outline;
+            outline.trigger = f->IsSensor();
+            outline.dynamic = body->GetType() == b2_dynamicBody;
+            outline.awake = body->IsAwake();
+            const b2Shape* shape = f->GetShape();
+            if (shape->GetType() == b2Shape::e_circle) {
+                const auto* circle = static_cast<const b2CircleShape*>(shape);
+                const b2Vec2 c = b2Mul(xf, circle->m_p);
+                outline.center = {c.x, c.y};
+                outline.radius = circle->m_radius;
+            } else if (shape->GetType() == b2Shape::e_polygon) {
+                const auto* polygon = static_cast<const b2PolygonShape*>(shape);
+                for (int i = 0; i < polygon->m_count; ++i) {
+                    const b2Vec2 v = b2Mul(xf, polygon->m_vertices[i]);
+                    outline.corners.push_back({v.x, v.y});
+                }
+            } else {
+                continue;
+            }
+            visit(outline);
+        }
+    }
+}
+
 } // namespace eng

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -90,6 +92,18 @@ public:
 
     // For the physics module's own sources.
     b2World& box2d() { return *world_; }
+
+    /// One collider's outline in world space, for the debug view.
+    struct ColliderOutline {
+        std::vector<Vec2> corners; // a polygon, or empty for a circle
+        Vec2 center;               // m, of a circle
+        float radius = 0.0f;       // m, of a circle
+        bool trigger = false;
+        bool dynamic = false; // moved by forces (else static or kinematic)
+        bool awake = false;
+    };
+    /// Calls `visit` for every collider shape in the world.
+    void VisitColliderOutlines(const std::function<void(const ColliderOutline&)>& visit) const;
     std::vector<b2Fixture*>& fixtureScratch() { return fixtureScratch_; }
 
     // EngineSystem.

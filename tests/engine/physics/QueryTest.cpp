@@ -152,3 +152,31 @@ TEST(LayersTest, NamesMakeMasksInCodeAndData) {
 
 } // namespace
 } // namespace eng::testing
+
+namespace eng::testing {
+namespace {
+
+TEST_F(PhysicsTest, ColliderOutlinesForTheDebugView) {
+    Ground(0.0f, 10.0f);
+    DynamicBox("box", {0.0f, 3.0f}, {2.0f, 1.0f});
+    DynamicCircle("ball", {4.0f, 3.0f}, 0.5f);
+    Steps(1);
+    int polygons = 0, circles = 0, dynamic = 0;
+    world().VisitColliderOutlines([&](const PhysicsWorld::ColliderOutline& o) {
+        if (o.corners.empty()) {
+            ++circles;
+            EXPECT_NEAR(o.center.x, 4.0f, 1e-3f);
+            EXPECT_FLOAT_EQ(o.radius, 0.5f);
+        } else {
+            ++polygons;
+            EXPECT_EQ(o.corners.size(), 4u);
+        }
+        dynamic += o.dynamic;
+    });
+    EXPECT_EQ(polygons, 2);
+    EXPECT_EQ(circles, 1);
+    EXPECT_EQ(dynamic, 2);
+}
+
+} // namespace
+} // namespace eng::testing
