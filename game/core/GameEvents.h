@@ -11,6 +11,7 @@
 
 #include "engine/assets/Reflection.h"
 #include "engine/core/Ref.h"
+#include "game/core/Callback.h"
 
 /// The few moments of a level that many components react to.
 enum class GameEvent : int32_t {
@@ -34,57 +35,7 @@ struct eng::EnumNames<GameEvent> {
 
 /// A parameterless handler bound to its owner. Two actions are equal when they are the same method
 /// on the same owner. A handler whose owner (an engine object) has been destroyed is never called.
-class GameAction {
-public:
-    GameAction() = default;
-
-    /// `owner->*method`, for an owner that is an engine object (its destruction is noticed).
-    template <class Owner>
-        requires std::is_base_of_v<eng::Object, Owner>
-    static GameAction Bind(Owner* owner, void (Owner::*method)()) {
-        GameAction a;
-        a.owner_ = owner;
-        a.token_ = owner->Token();
-        a.call_ = [owner, method] { (owner->*method)(); };
-        a.SetKey(method);
-        return a;
-    }
-    /// A free handler; `owner`, when given, ties its lifetime to an engine object. Copies of it are
-    /// equal to each other and to nothing else.
-    static GameAction From(std::function<void()> call, const eng::Object* owner = nullptr) {
-        static uint64_t serial = 0;
-        GameAction a;
-        a.owner_ = owner;
-        if (owner) a.token_ = owner->Token();
-        a.call_ = std::move(call);
-        a.SetKey(++serial);
-        return a;
-    }
-
-    /// False once the owner is gone; such a handler is skipped and dropped.
-    bool OwnerAlive() const { return !token_ || token_->alive; }
-    void operator()() const {
-        if (call_ && OwnerAlive()) call_();
-    }
-    explicit operator bool() const { return bool(call_); }
-    bool operator==(const GameAction& o) const {
-        return hasKey_ && o.hasKey_ && owner_ == o.owner_ && key_ == o.key_;
-    }
-
-private:
-    template <class M>
-    void SetKey(M method) {
-        static_assert(sizeof(M) <= sizeof(key_));
-        std::memcpy(key_.data(), &method, sizeof(M));
-        hasKey_ = true;
-    }
-
-    const void* owner_ = nullptr;
-    std::shared_ptr<eng::LifeToken> token_;
-    std::function<void()> call_;
-    std::array<unsigned char, 16> key_{};
-    bool hasKey_ = false;
-};
+using GameAction = Callback<>;
 
 /// One registration on the bus.
 struct GameActionInvoker {

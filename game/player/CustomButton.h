@@ -3,7 +3,7 @@
 #include "engine/assets/Reflection.h"
 #include "engine/core/Component.h"
 #include "engine/ui/PointerEvents.h"
-#include "game/player/InputCallback.h"
+#include "game/core/Callback.h"
 
 #include <array>
 #include <utility>

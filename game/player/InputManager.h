@@ -4,7 +4,7 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Canvas.h"
 #include "game/core/SinglentonComponent.h"
-#include "game/player/InputCallback.h"
+#include "game/core/Callback.h"
 
 /// How hard a run starts.
 struct RunStartEventParams {

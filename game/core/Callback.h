@@ -11,18 +11,18 @@
 #include <utility>
 #include <vector>
 
-/// A handler of an input event, bound to its owner. Two callbacks are equal when they are the same
+/// A handler bound to its owner (the event bus's actions, the input events). Two callbacks are equal when they are the same
 /// method on the same owner (or copies of one free handler), so a subscriber can leave by naming the
 /// method again. A callback whose owner (an engine object) has been destroyed is never called.
-template <class... Args> class InputCallback {
+template <class... Args> class Callback {
 public:
-    InputCallback() = default;
+    Callback() = default;
 
     /// `owner->*method`, for an owner that is an engine object (its destruction is noticed).
     template <class Owner>
     requires std::is_base_of_v<eng::Object, Owner>
-    static InputCallback Bind(Owner* owner, void (Owner::*method)(Args...)) {
-        InputCallback c;
+    static Callback Bind(Owner* owner, void (Owner::*method)(Args...)) {
+        Callback c;
         c.owner_ = owner;
         c.token_ = owner->Token();
         c.call_ = [owner, method](Args... args) { (owner->*method)(std::forward<Args>(args)...); };
@@ -31,9 +31,9 @@ public:
     }
     /// A free handler; `owner`, when given, ties its lifetime to an engine object. Copies of it are
     /// equal to each other and to nothing else.
-    static InputCallback From(std::function<void(Args...)> call, const eng::Object* owner = nullptr) {
+    static Callback From(std::function<void(Args...)> call, const eng::Object* owner = nullptr) {
         static uint64_t serial = 0;
-        InputCallback c;
+        Callback c;
         c.owner_ = owner;
         if (owner) c.token_ = owner->Token();
         c.call_ = std::move(call);
@@ -48,7 +48,7 @@ public:
         if (Live()) call_(std::forward<Args>(args)...);
     }
     explicit operator bool() const { return bool(call_); }
-    bool operator==(const InputCallback& o) const {
+    bool operator==(const Callback& o) const {
         return hasKey_ && o.hasKey_ && owner_ == o.owner_ && key_ == o.key_;
     }
 
@@ -66,18 +66,18 @@ private:
     bool hasKey_ = false;
 };
 
-/// A multicast input event: callbacks run in the order they were attached; the same callback may be
+/// A multicast event: callbacks run in the order they were attached; the same callback may be
 /// attached more than once and then runs once per attachment. Callbacks whose owners are gone are
 /// skipped and dropped. Attaching or detaching during a call takes effect from the next call.
-template <class... Args> class InputCallbackList {
+template <class... Args> class CallbackList {
 public:
-    using Callback = InputCallback<Args...>;
+    using Entry = Callback<Args...>;
 
-    void Add(Callback callback) {
+    void Add(Entry callback) {
         if (callback) callbacks_.push_back(std::move(callback));
     }
     /// Detaches one attachment of `callback` (the earliest); false when it is not attached.
-    bool Remove(const Callback& callback) {
+    bool Remove(const Entry& callback) {
         for (auto it = callbacks_.begin(); it != callbacks_.end(); ++it)
             if (*it == callback) {
                 callbacks_.erase(it);
@@ -90,22 +90,26 @@ public:
     /// Attachments whose owners still exist.
     size_t count() const {
         size_t n = 0;
-        for (const Callback& c : callbacks_)
+        for (const Entry& c : callbacks_)
             n += c.Live() ? 1 : 0;
         return n;
     }
     bool HasSubscribers() const { return count() > 0; }
 
     void Invoke(Args... args) {
-        std::erase_if(callbacks_, [](const Callback& c) { return !c.OwnerAlive(); });
+        std::erase_if(callbacks_, [](const Entry& c) { return !c.OwnerAlive(); });
         if (callbacks_.empty()) return;
         // A copy, so that a handler may attach or detach while the list is walked; owners destroyed by
         // an earlier handler of this call are still skipped.
-        const std::vector<Callback> current = callbacks_;
-        for (const Callback& c : current)
+        const std::vector<Entry> current = callbacks_;
+        for (const Entry& c : current)
             c(args...);
     }
 
 private:
-    std::vector<Callback> callbacks_;
+    std::vector<Entry> callbacks_;
 };
+
+/// The input events' names for the same things.
+template <class... Args> using InputCallback = Callback<Args...>;
+template <class... Args> using InputCallbackList = CallbackList<Args...>;
