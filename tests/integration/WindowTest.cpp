@@ -125,15 +125,25 @@ TEST(WindowTest, OpensTitledAndReactsToAClick) {
     const std::string geometry = Capture(env + " xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("1280x720"), std::string::npos) << geometry;
     Capture(env + " xdotool windowmove " + window + " 0 0");
-    std::this_thread::sleep_for(1500ms);
+    // Wait until the game has drawn its panel (the screen stops being all one colour there).
     Screen before, after;
+    bool drawn = false;
+    for (int i = 0; i < 100 && !drawn; ++i) {
+        std::this_thread::sleep_for(100ms);
+        drawn = ReadScreen(dir / "Xvfb_screen0", before) && before.Pixel(60, 60) != before.Pixel(640, 360);
+    }
+    ASSERT_TRUE(drawn) << "the window showed nothing";
+    std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(ReadScreen(dir / "Xvfb_screen0", before));
 
     // The Hide button (bottom right) fades the panel at the top left away.
     Capture(env + " xdotool mousemove --window " + window + " 927 630 click 1");
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(ReadScreen(dir / "Xvfb_screen0", after));
-    EXPECT_GT(Changed(before, after, 40, 40, 400, 160), 20000) << "the panel did not go away";
+    int changed = 0;
+    for (int i = 0; i < 100 && changed <= 20000; ++i) {
+        std::this_thread::sleep_for(100ms);
+        if (ReadScreen(dir / "Xvfb_screen0", after)) changed = Changed(before, after, 40, 40, 400, 160);
+    }
+    EXPECT_GT(changed, 20000) << "the panel did not go away";
 
     kill(game, SIGTERM);
     int status = 0;
