@@ -76,6 +76,10 @@ public:
     void Add(Entry callback) {
         if (callback) callbacks_.push_back(std::move(callback));
     }
+    /// A free handler, tied to `owner` when one is given.
+    void Add(std::function<void(Args...)> handler, const eng::Object* owner = nullptr) {
+        Add(Entry::From(std::move(handler), owner));
+    }
     /// Detaches one attachment of `callback` (the earliest); false when it is not attached.
     bool Remove(const Entry& callback) {
         for (auto it = callbacks_.begin(); it != callbacks_.end(); ++it)

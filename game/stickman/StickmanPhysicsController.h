@@ -11,7 +11,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "game/stickman/IDamageable.h"
 #include "game/stickman/IStickmanPhysicsAnimation.h"
-#include "game/stickman/MulticastEvent.h"
+#include "game/core/Callback.h"
 #include "game/stickman/StickmanPhysicsLimb.h"
 #include "game/stickman/StickmanSkeletonLimb.h"
 #include "game/stickman/StickmanSkeletonUtils.h"
@@ -106,10 +106,10 @@ public:
     // Limb grabbing (its settings and grab limbs) joins here with the grab limbs.
 
     // Damage routing.
-    MulticastEvent<const CollisionDamageArgs&, StickmanPhysicsLimb&> OnLimbCollisionDamage;
-    MulticastEvent<const BulletDamageArgs&, StickmanPhysicsLimb&> OnLimbBulletDamage;
-    MulticastEvent<const OtherDamageArgs&, StickmanPhysicsLimb&> OnLimbOtherDamage;
-    MulticastEvent<const eng::Collision&, StickmanPhysicsLimb&, const LimbCollisionDamage&> OnLimbCollision;
+    CallbackList<const CollisionDamageArgs&, StickmanPhysicsLimb&> OnLimbCollisionDamage;
+    CallbackList<const BulletDamageArgs&, StickmanPhysicsLimb&> OnLimbBulletDamage;
+    CallbackList<const OtherDamageArgs&, StickmanPhysicsLimb&> OnLimbOtherDamage;
+    CallbackList<const eng::Collision&, StickmanPhysicsLimb&, const LimbCollisionDamage&> OnLimbCollision;
     DamageEffectParameters collisionDamageParameters;
     int damageCount = 0;           // read by no rule
     float damageSum = 0.0f;        // read by no rule

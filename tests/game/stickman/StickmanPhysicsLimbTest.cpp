@@ -66,9 +66,9 @@ protected:
         limb->normalLimbColor = kWhite;
         controller->physicsLimbs.emplace_back(limb);
 
-        controller->OnLimbCollisionDamage.Subscribe(
+        controller->OnLimbCollisionDamage.Add(
             [this](const CollisionDamageArgs& a, StickmanPhysicsLimb&) { damages.push_back(a); });
-        controller->OnLimbCollision.Subscribe([this](const eng::Collision&, StickmanPhysicsLimb&,
+        controller->OnLimbCollision.Add([this](const eng::Collision&, StickmanPhysicsLimb&,
                                                      const LimbCollisionDamage& d) { effects.push_back(d); });
     }
 
@@ -190,7 +190,7 @@ TEST_F(LimbTest, PlayerFigureContactsCountFiveTimes) {
 
 TEST_F(LimbTest, AfterAFadeOutBulletsAreReportedButNeverRecolour) {
     std::vector<float> bullets;
-    controller->OnLimbBulletDamage.Subscribe(
+    controller->OnLimbBulletDamage.Add(
         [&](const BulletDamageArgs& a, StickmanPhysicsLimb&) { bullets.push_back(a.damage); });
     controller->GetLimbCollisionDamage(Contact(60.0f), *limb); // a flash in progress is stopped
     Steps(2);
@@ -242,7 +242,7 @@ TEST_F(LimbTest, LeavingOneOfTwoGroundsReadsAsNotGroundedUntilTheNextNewContact)
 
 TEST_F(LimbTest, OtherDamageReachesTheOwnerWithItsPayload) {
     std::vector<float> explosions;
-    controller->OnLimbOtherDamage.Subscribe([&](const OtherDamageArgs& a, StickmanPhysicsLimb& l) {
+    controller->OnLimbOtherDamage.Add([&](const OtherDamageArgs& a, StickmanPhysicsLimb& l) {
         EXPECT_EQ(&l, limb);
         if (const auto* e = a.Get<ExplosionDamageArgs>()) explosions.push_back(e->damage);
     });
