@@ -125,33 +125,8 @@ int Animator::ChannelFor(const ClipCurve& curve, const AnimationClip& clip) {
         return -1;
     }
     Channel channel;
-    switch (curve.property) {
-    case ClipProperty::Angle:
-        channel.kind = ChannelKind::Angle;
-        break;
-    case ClipProperty::PositionX:
-        channel.kind = ChannelKind::PositionX;
-        break;
-    case ClipProperty::PositionY:
-        channel.kind = ChannelKind::PositionY;
-        break;
-    case ClipProperty::ScaleX:
-        channel.kind = ChannelKind::ScaleX;
-        break;
-    case ClipProperty::ScaleY:
-        channel.kind = ChannelKind::ScaleY;
-        break;
-    case ClipProperty::MotionX:
-        channel.kind = ChannelKind::MotionX;
-        break;
-    case ClipProperty::MotionY:
-        channel.kind = ChannelKind::MotionY;
-        break;
-    case ClipProperty::Float:
-        channel.kind = ChannelKind::Float;
-        break;
-    }
-    if (channel.kind == ChannelKind::Float) {
+    channel.kind = curve.property;
+    if (channel.kind == ClipProperty::Float) {
         // The first component that is (or derives from) the named type.
         for (const auto& c : target->sceneObject().components()) {
             if (!c->IsAlive()) continue;
@@ -550,7 +525,7 @@ void Animator::Update(float deltaSeconds) {
         for (size_t c = 0; c < channels_.size(); ++c) {
             if (!weights_[c]) continue;
             const Channel& ch = channels_[c];
-            const bool motion = ch.kind == ChannelKind::MotionX || ch.kind == ChannelKind::MotionY;
+            const bool motion = ch.kind == ClipProperty::MotionX || ch.kind == ClipProperty::MotionY;
             const float value = motion ? accumulated_[c] : rt.pose[c];
             // What lies below: the lower layers' result, else the value the target had when bound.
             const float base = outputHas_[c] ? output_[c] : ch.rest;
@@ -695,7 +670,7 @@ void Animator::EvaluateLayer(size_t layer) {
     }
     for (size_t c = 0; c < channels_.size(); ++c) {
         const bool motion =
-            channels_[c].kind == ChannelKind::MotionX || channels_[c].kind == ChannelKind::MotionY;
+            channels_[c].kind == ClipProperty::MotionX || channels_[c].kind == ClipProperty::MotionY;
         // Motion is the change of this frame, not a pose: a frozen pose never replays it.
         rt.poseHas[c] = weights_[c] > 0.0f && !motion;
         rt.pose[c] = weights_[c] > 0.0f ? accumulated_[c] / weights_[c] : 0.0f;
@@ -737,20 +712,20 @@ void Animator::SampleClip(int slot, const Playback& p, float weight) {
 float Animator::ReadChannel(const Channel& ch) const {
     if (!ch.token->alive) return 0.0f;
     switch (ch.kind) {
-    case ChannelKind::Angle:
+    case ClipProperty::Angle:
         return ch.transform->localAngle();
-    case ChannelKind::PositionX:
+    case ClipProperty::PositionX:
         return ch.transform->localPosition().x;
-    case ChannelKind::PositionY:
+    case ClipProperty::PositionY:
         return ch.transform->localPosition().y;
-    case ChannelKind::ScaleX:
+    case ClipProperty::ScaleX:
         return ch.transform->localScale().x;
-    case ChannelKind::ScaleY:
+    case ClipProperty::ScaleY:
         return ch.transform->localScale().y;
-    case ChannelKind::MotionX:
-    case ChannelKind::MotionY:
+    case ClipProperty::MotionX:
+    case ClipProperty::MotionY:
         return 0.0f;
-    case ChannelKind::Float:
+    case ClipProperty::Float:
         return *ch.value;
     }
     return 0.0f;
@@ -760,40 +735,40 @@ void Animator::WriteChannel(const Channel& ch, float v) const {
     if (!ch.token->alive) return;
     Transform* t = ch.transform;
     switch (ch.kind) {
-    case ChannelKind::Angle:
+    case ClipProperty::Angle:
         t->SetLocalAngle(v);
         break;
-    case ChannelKind::PositionX: {
+    case ClipProperty::PositionX: {
         Vec3 p = t->localPosition();
         p.x = v;
         t->SetLocalPosition(p);
         break;
     }
-    case ChannelKind::PositionY: {
+    case ClipProperty::PositionY: {
         Vec3 p = t->localPosition();
         p.y = v;
         t->SetLocalPosition(p);
         break;
     }
-    case ChannelKind::ScaleX: {
+    case ClipProperty::ScaleX: {
         Vec3 s = t->localScale();
         s.x = v;
         t->SetLocalScale(s);
         break;
     }
-    case ChannelKind::ScaleY: {
+    case ClipProperty::ScaleY: {
         Vec3 s = t->localScale();
         s.y = v;
         t->SetLocalScale(s);
         break;
     }
-    case ChannelKind::MotionX:
+    case ClipProperty::MotionX:
         t->SetLocalPosition(t->localPosition() + Vec3{v, 0.0f, 0.0f});
         break;
-    case ChannelKind::MotionY:
+    case ClipProperty::MotionY:
         t->SetLocalPosition(t->localPosition() + Vec3{0.0f, v, 0.0f});
         break;
-    case ChannelKind::Float:
+    case ClipProperty::Float:
         *ch.value = v;
         break;
     }

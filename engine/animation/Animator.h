@@ -121,10 +121,9 @@ public:
     void OnEnable() override;
 
 private:
-    enum class ChannelKind : uint8_t { Angle, PositionX, PositionY, ScaleX, ScaleY, MotionX, MotionY, Float };
     /// One animated value of the object: a transform property or a float field.
     struct Channel {
-        ChannelKind kind = ChannelKind::Angle;
+        ClipProperty kind = ClipProperty::Angle; // what the channel drives
         Transform* transform = nullptr;   // transform properties
         float* value = nullptr;           // float fields
         std::shared_ptr<LifeToken> token; // of the transform or the component owning `value`
