@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "game/core/GameEvents.h"
 #include "game/core/RoutineManager.h"
+#include "game/core/RunZoneTrigger.h"
+#include "game/player/StickmanPlayer.h"
 #include "game/ui/SceneTransitionCanvas.h"
 #include "game/ui/UIFader.h"
 
@@ -30,6 +32,19 @@ GameControllerBase* GameControllerBase::instance() {
     if (!engine) return nullptr;
     _instance = engine->FindComponent<GameControllerBase>();
     return _instance.Get();
+}
+
+RunZoneTrigger* GameControllerBase::runZoneTrigger() {
+    if (!_runZoneTrigger) _runZoneTrigger = engine().FindComponent<RunZoneTrigger>();
+    return _runZoneTrigger.Get();
+}
+
+StickmanPlayer* GameControllerBase::stickmanPlayer() {
+    if (!_stickmanPlayer) {
+        _stickmanPlayer = engine().FindComponent<StickmanPlayer>();
+        StickmanPlayer::instance = _stickmanPlayer;
+    }
+    return _stickmanPlayer.Get();
 }
 
 void GameControllerBase::OnCreate() {
@@ -102,5 +117,5 @@ void GameControllerBase::NextLevel() {
 }
 
 void GameControllerBase::RestartLevel() {
-    // The run zone is reset here once it exists in the game.
+    if (RunZoneTrigger* zone = runZoneTrigger()) zone->LevelReset();
 }

@@ -9,6 +9,8 @@
 #include "game/core/SerializedGameData.h"
 
 class StickmanEnemy;
+class StickmanPlayer;
+class RunZoneTrigger;
 
 enum class GameType : int32_t { none = 0, parkour = 1, killer = 2 };
 enum class GameState : int32_t { before_start = 0, starting_motion = 1, gameplay = 2, after_gameplay = 3 };
@@ -64,6 +66,11 @@ public:
     /// The scene's controller (found on first access, of any kind).
     static GameControllerBase* instance();
 
+    /// The scene's run zone, found on first use; null in scenes without one.
+    virtual RunZoneTrigger* runZoneTrigger();
+    /// The player character, found on first use and published as its `instance`; null when absent.
+    virtual StickmanPlayer* stickmanPlayer();
+
     void OnCreate() override;
     void OnStart() override {}
     void OnUpdate() override {}
@@ -97,6 +104,9 @@ public:
     static std::string NextSceneName(const std::string& sceneName);
 
 protected:
+    eng::Ref<RunZoneTrigger> _runZoneTrigger;
+    eng::Ref<StickmanPlayer> _stickmanPlayer;
+
     /// Steps 1 to 3 of the controller's creation (the menu's controller stops there).
     void InitBase();
     /// Reads the level's kind, number and record from the active scene's name.

@@ -1,0 +1,3 @@
+#include "game/core/RunZoneTrigger.h"
+
+FLIPFALL_REGISTER_COMPONENT(RunZoneTrigger);

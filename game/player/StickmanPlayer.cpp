@@ -1,0 +1,5 @@
+#include "game/player/StickmanPlayer.h"
+
+FLIPFALL_REGISTER_COMPONENT(StickmanPlayer);
+
+void StickmanPlayer::JumpCallback() {}
