@@ -8,6 +8,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameData.h"
+#include "game/core/IReportSection.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ nlohmann::ordered_json BuildReport(const eng::Engine& engine, const RunRecord& r
         r["lives"] = {gc->playerLifesCount, gc->maxPlayerLifesCount};
     }
     r["money"] = prefs.GetInt(GameData::kMoneyKey, GameData::kDefaultMoney);
+    for (const IReportSection* section : engine.FindComponents<IReportSection>(true)) section->WriteReport(r);
     r["prefs"] = PrefsJson(prefs);
     nlohmann::ordered_json events = nlohmann::ordered_json::array();
     for (const auto& e : record.events) events.push_back({{"time", Seconds(e.time)}, {"event", e.name}});
