@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "app/HeadlessRun.h"
+#include "app/PhysicsDebugView.h"
 #include "app/InputScript.h"
 #include "app/Report.h"
 #include "engine/assets/Resources.h"
@@ -20,22 +22,6 @@
 #include "game/core/GameEvents.h"
 
 namespace {
-
-/// The physics view of F3: every collider's outline, coloured by what it is.
-void InstallPhysicsDebugView(eng::Engine& engine, eng::RenderSystem& render) {
-    render.AddDebugDrawer([&engine](eng::DebugDraw& draw) {
-        const eng::PhysicsWorld* world = engine.GetSystem<eng::PhysicsWorld>();
-        if (!world) return;
-        world->VisitColliderOutlines([&](const eng::PhysicsWorld::ColliderOutline& o) {
-            const eng::Color color = o.trigger   ? eng::Color{1.0f, 0.76f, 0.1f, 1.0f}
-                                     : !o.dynamic ? eng::Color{0.25f, 0.45f, 0.85f, 1.0f}
-                                     : o.awake    ? eng::Color{0.15f, 0.7f, 0.35f, 1.0f}
-                                                  : eng::Color{0.55f, 0.58f, 0.62f, 1.0f};
-            if (o.corners.empty()) draw.Circle(o.center, o.radius, color);
-            else draw.Polygon(o.corners, color);
-        });
-    });
-}
 
 int Validate(const CommandLine& cl) {
     std::vector<std::string> errors;
@@ -110,90 +96,33 @@ int RunWindow(const CommandLine& cl) {
 /// A headless run or an offscreen screenshot: fixed frame time, deterministic for a seed.
 int RunFixed(const CommandLine& cl) {
     eng::Prefs prefs(eng::DataFolder::Ensure() / eng::Prefs::kFileName);
-    eng::Prefs::SetCurrent(&prefs);
-    eng::Random::Global().Seed(cl.seed);
-
-    std::optional<InputScript> script;
+    HeadlessRun run;
+    run.scene = cl.scene.empty() ? DefaultScene() : cl.scene;
+    run.frames = cl.frames;
+    run.dt = cl.dt;
+    run.seed = cl.seed;
+    run.screenshot = cl.screenshot;
     if (!cl.inputFile.empty()) {
         std::string error;
-        script = InputScript::Load(cl.inputFile, error);
-        if (!script) {
+        run.script = InputScript::Load(cl.inputFile, error);
+        if (!run.script) {
             std::cerr << "flipfall: " << error << '\n';
             return 2;
         }
     }
-
-    eng::Engine engine;
-    eng::InstallSceneLoader(engine);
-    eng::AudioSystem::Of(engine).SetOutput(eng::AudioOutput::None);
-    eng::RenderSystem& render = eng::RenderSystem::Of(engine);
-    if (!cl.screenshot.empty()) {
-        if (!render.OpenOffscreen(1280, 720)) {
-            std::cerr << "flipfall: the offscreen target could not be made\n";
-            return 1;
-        }
-    } else {
-        render.SetHeadless(1920, 1080);
-    }
-    eng::Input& input = eng::Input::Of(engine);
-    InstallPhysicsDebugView(engine, render);
-    RunRecord record;
-    record.scene = cl.scene;
-    GameEvents::SetTriggerObserver([&](GameEvent e) { record.events.push_back({engine.time().time(), eng::EnumName(e)}); });
-
-    InputScript::Player player;
-    player.fromReference = [&](eng::Vec2 p) { return input.FromReference(p); };
-    player.pointerDown = [&](eng::Vec2 p) { input.InjectPointerDown(p); };
-    player.pointerUp = [&](eng::Vec2 p) { input.InjectPointerUp(p); };
-    player.keyDown = [&](const std::string& key) { return input.InjectKeyDown(key); };
-    player.keyUp = [&](const std::string& key) { return input.InjectKeyUp(key); };
-    player.findElement = [&](const std::string& name) { return eng::UiSystem::Of(engine).ElementScreenCenter(name); };
-
-    int status = 0;
-    const std::string scene = cl.scene.empty() ? DefaultScene() : cl.scene;
-    if (!engine.LoadSceneNow(scene)) {
-        record.error = "the scene '" + scene + "' could not be loaded";
+    const HeadlessOutcome outcome = RunHeadless(run, prefs);
+    if (!outcome.error.empty()) {
         PrintLoadErrors();
-        std::cerr << "flipfall: " << record.error << '\n';
-        status = 1;
-    } else {
-        const double start = engine.time().realtime();
-        for (int64_t i = 0; i < cl.frames && !engine.quitRequested(); ++i) {
-            if (script) {
-                std::string error;
-                if (!script->Play(engine.time().realtime() - start, player, error)) {
-                    record.error = error;
-                    std::cerr << "flipfall: " << error << '\n';
-                    status = 1;
-                    break;
-                }
-            }
-            engine.RunFrame(float(cl.dt));
-            ++record.frames;
-            if (engine.sceneLoadFailed()) {
-                record.error = "the scene '" + engine.activeSceneName() + "' could not be loaded";
-                status = 1;
-                break;
-            }
-        }
-        if (status == 0 && !cl.screenshot.empty() && !render.SaveScreenshot(cl.screenshot)) {
-            record.error = "the screenshot '" + cl.screenshot + "' could not be written";
-            std::cerr << "flipfall: " << record.error << '\n';
-            status = 1;
-        }
-        engine.Quit();
+        std::cerr << "flipfall: " << outcome.error << '\n';
     }
-    record.scene = engine.activeSceneName().empty() ? scene : engine.activeSceneName();
-    const auto report = BuildReport(engine, record);
-    GameEvents::SetTriggerObserver(nullptr);
     if (!cl.reportFile.empty()) {
         std::string error;
-        if (!WriteReport(cl.reportFile, report, error)) {
+        if (!WriteReport(cl.reportFile, outcome.report, error)) {
             std::cerr << "flipfall: " << error << '\n';
             return 1;
         }
     }
-    return status;
+    return outcome.status;
 }
 
 } // namespace

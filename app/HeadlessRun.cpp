@@ -1,0 +1,71 @@
+#include "app/HeadlessRun.h"
+
+#include "app/PhysicsDebugView.h"
+#include "app/Report.h"
+#include "engine/assets/Resources.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Prefs.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/UiSystem.h"
+#include "game/core/GameEvents.h"
+
+HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
+    HeadlessOutcome outcome;
+    eng::Prefs::SetCurrent(&prefs);
+    eng::Random::Global().Seed(run.seed);
+
+    eng::Engine engine;
+    eng::InstallSceneLoader(engine);
+    eng::AudioSystem::Of(engine).SetOutput(eng::AudioOutput::None);
+    eng::RenderSystem& render = eng::RenderSystem::Of(engine);
+    RunRecord record;
+    record.scene = run.scene;
+    if (!run.screenshot.empty()) {
+        if (!render.OpenOffscreen(1280, 720)) outcome.error = "the offscreen target could not be made";
+    } else {
+        render.SetHeadless(1920, 1080);
+    }
+    eng::Input& input = eng::Input::Of(engine);
+    InstallPhysicsDebugView(engine, render);
+    GameEvents::SetTriggerObserver([&](GameEvent e) { record.events.push_back({engine.time().time(), eng::EnumName(e)}); });
+
+    InputScript::Player player;
+    player.fromReference = [&](eng::Vec2 p) { return input.FromReference(p); };
+    player.pointerDown = [&](eng::Vec2 p) { input.InjectPointerDown(p); };
+    player.pointerUp = [&](eng::Vec2 p) { input.InjectPointerUp(p); };
+    player.keyDown = [&](const std::string& key) { return input.InjectKeyDown(key); };
+    player.keyUp = [&](const std::string& key) { return input.InjectKeyUp(key); };
+    player.findElement = [&](const std::string& name) { return eng::UiSystem::Of(engine).ElementScreenCenter(name); };
+
+    if (!outcome.error.empty()) {
+        // Nothing to run on.
+    } else if (!engine.LoadSceneNow(run.scene)) {
+        outcome.error = "the scene '" + run.scene + "' could not be loaded";
+    } else {
+        const double start = engine.time().realtime();
+        for (int64_t i = 0; i < run.frames && !engine.quitRequested(); ++i) {
+            if (run.script && !run.script->Play(engine.time().realtime() - start, player, outcome.error)) break;
+            engine.RunFrame(float(run.dt));
+            ++record.frames;
+            if (engine.sceneLoadFailed()) {
+                outcome.error = "the scene '" + engine.activeSceneName() + "' could not be loaded";
+                break;
+            }
+            if (run.stop && run.stop(engine)) break;
+        }
+        if (outcome.error.empty() && !run.screenshot.empty() && !render.SaveScreenshot(run.screenshot))
+            outcome.error = "the screenshot '" + run.screenshot + "' could not be written";
+        engine.Quit();
+    }
+    if (!outcome.error.empty()) {
+        outcome.status = 1;
+        record.error = outcome.error;
+    }
+    record.scene = engine.activeSceneName().empty() ? run.scene : engine.activeSceneName();
+    outcome.report = BuildReport(engine, record);
+    GameEvents::SetTriggerObserver(nullptr);
+    return outcome;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/InputScript.h"
+
+namespace eng {
+class Engine;
+class Prefs;
+} // namespace eng
+
+/// One run of a scene without a window: a fixed real frame delta, deterministic for a seed. The
+/// executable's --headless and --screenshot use it, and so does the level checker, many times over.
+struct HeadlessRun {
+    std::string scene;                 // a scene name or a path to a scene file
+    int64_t frames = 600;              // frames to run at most
+    double dt = 1.0 / 60.0;            // s of real time per frame
+    uint64_t seed = 1;
+    std::optional<InputScript> script; // scripted pointer and key events
+    std::string screenshot;            // "" = headless; else render offscreen and write this PNG
+    /// Asked after every frame; true ends the run early (the checker stops once a level is decided).
+    std::function<bool(const eng::Engine&)> stop;
+};
+
+struct HeadlessOutcome {
+    int status = 0;              // 0 fine, 1 the run failed (see error)
+    std::string error;           // what went wrong, for the user
+    nlohmann::ordered_json report;
+};
+
+/// Runs it with `prefs` as the saved progress.
+HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs);
