@@ -45,9 +45,9 @@ int Validate(const CommandLine& cl) {
     return 0;
 }
 
-/// The scene a plain start opens: the menu once it exists, the sandbox until then.
+/// The scene a plain start opens: the menu once it exists, the first level until then.
 std::string DefaultScene() {
-    for (const char* name : {"menu", "Sandbox"})
+    for (const char* name : {"menu", "Parkour_0", "Sandbox"})
         if (eng::Assets::FindScene(name)) return name;
     return "menu";
 }
