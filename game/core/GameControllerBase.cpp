@@ -7,6 +7,7 @@
 #include "game/core/GameEvents.h"
 #include "game/core/RoutineManager.h"
 #include "game/core/RunZoneTrigger.h"
+#include "game/effects/EffectsManager.h"
 #include "game/player/StickmanPlayer.h"
 #include "game/ui/SceneTransitionCanvas.h"
 #include "game/ui/UIFader.h"
@@ -53,7 +54,7 @@ void GameControllerBase::OnCreate() {
 }
 
 void GameControllerBase::InitBase() {
-    // The effects service is made here once it exists in the game.
+    (void)EffectsManager::instance(); // makes the effects service when the scene has none
     playerLifesCount = maxPlayerLifesCount;
     GameEvents::RegisterEvent(GameEvent::on_start_gameplay,
                               GameAction::Bind<GameControllerBase>(this, &GameControllerBase::OnStartGameplay));
