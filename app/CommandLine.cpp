@@ -19,12 +19,12 @@ std::string UsageText() {
            "usage: flipfall [options]\n"
            "  --scene NAME|PATH   start in this scene (a name from assets/Scenes or a scene file)\n"
            "  --data-dir DIR      keep saved progress and logs in DIR instead of the user's data folder\n"
+           "  --report FILE       write a JSON report of the run when it ends (window or headless)\n"
            "  --headless          run without a window, with a fixed frame time, and exit\n"
            "    --frames N        frames to run (default 600; 60 with --screenshot)\n"
            "    --dt S            real seconds per frame (default 1/60)\n"
            "    --seed N          random seed (default 1)\n"
            "    --input FILE      play pointer and key events from a JSON input file\n"
-           "    --report FILE     write a JSON report of the run\n"
            "  --screenshot FILE   render offscreen (no display needed) after the frames and write a PNG\n"
            "  --validate          load every scene and template and report every problem\n"
            "  --help              show this text\n";

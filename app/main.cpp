@@ -72,6 +72,8 @@ int RunWindow(const CommandLine& cl) {
     }
     eng::Input::Of(engine);
     InstallPhysicsDebugView(engine, render);
+    RunRecord record;
+    GameEvents::SetTriggerObserver([&](GameEvent e) { record.events.push_back({engine.time().time(), eng::EnumName(e)}); });
     const std::string scene = cl.scene.empty() ? DefaultScene() : cl.scene;
     if (!engine.LoadSceneNow(scene)) {
         std::cerr << "flipfall: the scene '" << scene << "' could not be loaded\n";
@@ -84,12 +86,23 @@ int RunWindow(const CommandLine& cl) {
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);
         last = now;
         engine.RunFrame(dt);
+        ++record.frames;
         if (const int fps = eng::System::TargetFrameRate(); fps > 0) {
             const auto frameEnd = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
             while (Clock::now() < frameEnd) std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     }
     prefs.Save();
+    record.scene = engine.activeSceneName();
+    const auto report = BuildReport(engine, record);
+    GameEvents::SetTriggerObserver(nullptr);
+    if (!cl.reportFile.empty()) {
+        std::string error;
+        if (!WriteReport(cl.reportFile, report, error)) {
+            std::cerr << "flipfall: " << error << '\n';
+            return 1;
+        }
+    }
     return 0;
 }
 
