@@ -31,8 +31,19 @@ struct EndOfFrame {};
 /// After the next physics step and its contact handlers.
 struct EndOfPhysicsStep {};
 /// Until the predicate returns true; checked once per frame.
+///
+/// The object itself is trivially destructible and hands its predicate over on the heap: GCC 12
+/// destroys a braced temporary written inside `co_await` twice, which would free a captured state
+/// twice. The routine takes the predicate over when it awaits, so nothing is left to free here.
 struct WaitUntil {
-    std::function<bool()> predicate;
+    template <class F>
+    WaitUntil(F predicate) : predicate_(new std::function<bool()>(std::move(predicate))) {}
+
+    /// The predicate, owned by the caller from now on.
+    std::unique_ptr<std::function<bool()>> Take() { return std::unique_ptr<std::function<bool()>>(predicate_); }
+
+private:
+    std::function<bool()>* predicate_; // owned until Take()
 };
 
 class RoutinePromise;
@@ -140,7 +151,7 @@ private:
 inline auto RoutinePromise::await_transform(WaitSeconds w) { return Wait(WaitKind::ScaledTime, w.seconds); }
 inline auto RoutinePromise::await_transform(WaitRealtime w) { return Wait(WaitKind::RealTime, w.seconds); }
 inline auto RoutinePromise::await_transform(WaitUntil w) {
-    return Wait(WaitKind::Until, 0.0, std::move(w.predicate));
+    return Wait(WaitKind::Until, 0.0, std::move(*w.Take()));
 }
 
 struct Routine::ChildAwaiter {
