@@ -1,11 +1,15 @@
 #include "game/stickman/StickmanPhysicsController.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "game/effects/EffectsManager.h"
 #include "game/stickman/PhysicsUtils.h"
+#include "game/ui/CanvasManager.h"
+#include "game/ui/InGameCanvasController.h"
 
 #include <algorithm>
 
@@ -21,6 +25,27 @@ constexpr float kGroundStuntsRadius = 2.0f;
 constexpr float kJointsFrequencyCrossFade = 0.5f;
 // Contacts with the player's own figure hurt five times more.
 constexpr float kPlayerFigureDamageFactor = 5.0f;
+
+// The sound of a hand catching hold: volume and pitch ranges, and how long after the grab it plays (s).
+constexpr float kGrabSoundMinVolume = 0.5f;
+constexpr float kGrabSoundMaxVolume = 0.8f;
+constexpr float kGrabSoundMinPitch = 0.6f;
+constexpr float kGrabSoundMaxPitch = 1.0f;
+constexpr float kGrabSoundDelay = 0.1f;
+
+// Fades the in-game display's ungrab button in or out, when the scene has one.
+void ShowUngrabButton(bool show) {
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    if (InGameCanvasController* hud = canvases ? canvases->inGameCanvasController.Get() : nullptr)
+        hud->ShowUngrabButton(show);
+}
+
+// The nearest IGrabListener on an ancestor of `object` (the object itself not included).
+IGrabListener* FindListenerAbove(const eng::SceneObject& object) {
+    for (const eng::SceneObject* o = object.parentObject(); o; o = o->parentObject())
+        if (auto* listener = o->GetComponent<IGrabListener>()) return listener;
+    return nullptr;
+}
 
 bool Contains(std::string_view text, std::string_view fragment) {
     return text.find(fragment) != std::string_view::npos;
@@ -74,6 +99,18 @@ void StickmanPhysicsController::Describe(eng::TypeBuilder<StickmanPhysicsControl
         .Field("offset", &C::offset)
         .Field("followLimbs", &C::followLimbs)
         .Field("isGraphicsShown", &C::isGraphicsShown)
+        .Field("useAutoGrab", &C::useAutoGrab)
+        .Field("grabMask", &C::grabMask)
+        .Field("grabBreakForce", &C::grabBreakForce)
+        .Field("grabBreakTorque", &C::grabBreakTorque)
+        .Field("grabRadius", &C::grabRadius)
+        .Field("autoGrabUpdateRate", &C::autoGrabUpdateRate)
+        .Field("lastAutoGrabUpdate", &C::lastAutoGrabUpdate)
+        .Field("onGrabLostDelay", &C::onGrabLostDelay)
+        .Field("grabLimbs", &C::grabLimbs)
+        .Field("lastCanGrabState", &C::lastCanGrabState)
+        .Operation("StepGrab", &C::StepGrab)
+        .Operation("Ungrab", &C::Ungrab)
         .Operation("InitializePhysics", &C::InitializePhysics)
         .Operation("OnCheckpointReset", &C::OnCheckpointReset)
         .Operation("ShowAllGraphics", &C::ShowAllGraphics)
@@ -253,7 +290,7 @@ void StickmanPhysicsController::MatchJointsWithAnimation() {
 // Moves.
 
 void StickmanPhysicsController::ApplyTorque(float airTorque, float groundTorque) {
-    const float torque = !GroundStuntsAllowed() && !IsGrabbing() ? groundTorque : airTorque;
+    const float torque = !GroundStuntsAllowed() && !isGrabbing() ? groundTorque : airTorque;
     for (const eng::Ref<StickmanPhysicsLimb>& ref : torqueControllPhysicsLimbs)
         if (ref && ref->rb) ref->rb->AddTorque(torque, eng::ForceMode::Force);
 }
@@ -455,4 +492,103 @@ void StickmanPhysicsController::OnFixedUpdate() {
         if (!limb || !limb->rb || !follow) continue;
         AddBalancingForces(*limb->rb, limb->transform(), follow->angle(), force, upwardForce, offset);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grabbing.
+
+bool StickmanPhysicsController::isGrabbing() const {
+    return std::any_of(grabLimbs.begin(), grabLimbs.end(),
+                       [](const GrabLimb& g) { return g.state == GrabLimbState::grab; });
+}
+
+void StickmanPhysicsController::StepGrab() {
+    // Holding counts the limbs that held at the start of their check: a grab made in this step shows
+    // on the HUD from the next one.
+    bool holding = false;
+    for (GrabLimb& grabLimb : grabLimbs) {
+        if (grabLimb.state == GrabLimbState::grab) {
+            if (!grabLimb.connectionHJ)
+                grabLimb.state = GrabLimbState::none; // broke, or let go
+            else
+                holding = true;
+            continue;
+        }
+        const eng::Transform* point = grabLimb.grabPoint.Get();
+        if (!point || !grabLimb.limb) continue;
+        const eng::Vec2 at = point->position().xy();
+        if (eng::Physics::OverlapCircle(at, grabRadius, grabMask, grabScratch_) == 0) continue;
+        eng::SceneObject& candidate = grabScratch_.front()->sceneObject();
+        const float now = float(engine().time().time());
+        eng::Transform* last = grabLimb.lastGrabObject.Get();
+        if (now <= grabLimb.lastGrabTime + onGrabLostDelay && last &&
+            &candidate.transform().root() == &last->root())
+            continue; // no immediate re-grab of what was just left
+        Grab(grabLimb, candidate, grabScratch_);
+    }
+
+    if (holding != lastCanGrabState) {
+        ShowUngrabButton(holding && isGrabbing());
+        if (holding && isGrabbing())
+            if (EffectsManager* effects = EffectsManager::instance()) {
+                eng::Random& random = eng::Random::Global();
+                SoundPlaySettings settings;
+                settings.volume = random.Range(kGrabSoundMinVolume, kGrabSoundMaxVolume);
+                settings.pitch = random.Range(kGrabSoundMinPitch, kGrabSoundMaxPitch);
+                effects->PlaySoundOnce("swoosh", settings, kGrabSoundDelay);
+            }
+        lastCanGrabState = holding;
+    }
+}
+
+void StickmanPhysicsController::Grab(GrabLimb& grabLimb, eng::SceneObject& candidate,
+                                     std::span<eng::Collider* const> found) {
+    eng::Transform& point = *grabLimb.grabPoint;
+    eng::RigidBody& limbBody = *grabLimb.limb;
+    grabLimb.lastGrabObject = &candidate.transform();
+    const eng::Vec2 hold = PhysicsUtils::GetClosestColliderPoint(found, point.position().xy());
+
+    // Hold on to the candidate's own body, or the body it moves with, or else pin it where it is.
+    eng::RigidBody* connected = candidate.GetComponent<eng::RigidBody>();
+    for (eng::SceneObject* o = candidate.parentObject(); !connected && o; o = o->parentObject())
+        connected = o->GetComponent<eng::RigidBody>();
+    if (!connected) {
+        connected = candidate.AddComponent<eng::RigidBody>();
+        connected->isKinematic = true;
+    }
+
+    auto* joint = limbBody.sceneObject().AddComponent<eng::HingeJoint>();
+    joint->autoConfigureConnectedAnchor = false;
+    joint->axis = eng::Vec3{0.0f, 0.0f, 1.0f};
+    joint->enablePreprocessing = false;
+    joint->connectedBody = connected;
+    joint->anchor = limbBody.transform().InverseTransformPoint(point.position()).xy();
+    joint->connectedAnchor = connected->transform().InverseTransformPoint(eng::Vec3{hold}).xy();
+    joint->breakForce = grabBreakForce;
+    joint->breakTorque = grabBreakTorque;
+    grabLimb.connectionHJ = joint;
+    grabLimb.state = GrabLimbState::grab;
+    grabLimb.lastGrabTime = float(engine().time().time());
+
+    // The element itself first, then the nearest listener above it: a rope hears of a grab of any link.
+    if (auto* listener = candidate.GetComponent<IGrabListener>()) listener->OnGrab(grabLimb, *connected);
+    if (IGrabListener* above = FindListenerAbove(candidate)) above->OnGrab(grabLimb, *connected);
+}
+
+void StickmanPhysicsController::Ungrab(bool backend) {
+    const float now = float(engine().time().time());
+    for (GrabLimb& grabLimb : grabLimbs) {
+        eng::HingeJoint* joint = grabLimb.connectionHJ.Get();
+        if (!joint) continue;
+        grabLimb.lastGrabTime = now;
+        if (const eng::Transform* last = grabLimb.lastGrabObject.Get()) {
+            IGrabListener* listener = last->sceneObject().GetComponent<IGrabListener>();
+            if (!listener && last->parent()) listener = FindListenerAbove(last->sceneObject());
+            if (listener) listener->OnUngrab(grabLimb);
+        }
+        // The state stays `grab` until the next grab step sees the joint gone.
+        if (grabLimb.connectionHJ) engine().Destroy(*grabLimb.connectionHJ);
+        grabLimb.connectionHJ = nullptr;
+    }
+    if (!backend) ShowUngrabButton(false);
 }

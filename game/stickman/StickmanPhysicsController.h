@@ -9,15 +9,17 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/SpriteRenderer.h"
-#include "game/stickman/IDamageable.h"
-#include "game/stickman/IStickmanPhysicsAnimation.h"
 #include "game/core/Callback.h"
+#include "game/stickman/IDamageable.h"
+#include "game/stickman/IGrabListener.h"
+#include "game/stickman/IStickmanPhysicsAnimation.h"
 #include "game/stickman/StickmanPhysicsLimb.h"
 #include "game/stickman/StickmanSkeletonLimb.h"
 #include "game/stickman/StickmanSkeletonUtils.h"
 
 #include <array>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -103,7 +105,18 @@ public:
     eng::LayerMask groundedLayerMask;                                      // what counts as ground
     PhysicsCharacterOrientation physicsCharacterOrientation = PhysicsCharacterOrientation::right;
     float airTorqueTimeThreshold = 0.5f; // s, read by no rule
-    // Limb grabbing (its settings and grab limbs) joins here with the grab limbs.
+
+    // Limb grabbing.
+    bool useAutoGrab = true;         // grabbing enabled on this skeleton
+    eng::LayerMask grabMask;         // layers whose colliders can be grabbed
+    float grabBreakForce = 0.0f;     // N, a grab joint breaks above it
+    float grabBreakTorque = 0.0f;    // N·m
+    float grabRadius = 0.0f;         // m, search radius around a grab point
+    float autoGrabUpdateRate = 0.0f; // read by no rule
+    float lastAutoGrabUpdate = 0.0f; // read by no rule
+    float onGrabLostDelay = 0.75f;   // s: after a grab or release, that limb leaves that object alone
+    std::vector<GrabLimb> grabLimbs; // the limbs that can grab
+    bool lastCanGrabState = false;   // whether the HUD showed the ungrab button at the last step
 
     // Damage routing.
     CallbackList<const CollisionDamageArgs&, StickmanPhysicsLimb&> OnLimbCollisionDamage;
@@ -196,6 +209,14 @@ public:
     }
     void StabilizePose() {}
 
+    /// Per frame: frees limbs whose grab joint is gone and lets every free grab limb catch hold of a
+    /// grabbable collider around its grab point.
+    void StepGrab();
+    /// True while any grab limb is in the grab state (also between a release and the next grab step).
+    bool isGrabbing() const;
+    /// Lets go of everything; a user's release (`backend` false) also hides the ungrab button.
+    void Ungrab(bool backend);
+
     // Damage routing.
     void GetLimbCollisionDamage(const CollisionDamageArgs& args, StickmanPhysicsLimb& limb);
     void GetLimbBulletDamage(const BulletDamageArgs& args, StickmanPhysicsLimb& limb);
@@ -213,12 +234,12 @@ public:
                                    float upwardForce, float offset);
 
 private:
-    /// Whether any limb holds on to something; grabbing lives with the grab limbs, none of which
-    /// exist yet, so nothing is ever held.
-    bool IsGrabbing() const { return false; }
+    /// Pins a free grab limb onto `candidate`, which the overlap of `found` colliders came from.
+    void Grab(GrabLimb& grabLimb, eng::SceneObject& candidate, std::span<eng::Collider* const> found);
     StickmanPhysicsLimb* FindLimb(std::string_view name) const;
 
     JointsFrequencyState jointsFrequencyState_ = JointsFrequencyState::weak_3_joint;
     StickmanConnectedLimbs connectedLimbs_;      // twin limb to ragdoll limb, built by Initialize
     std::vector<eng::Collider*> overlapScratch_; // for the ground test, kept to avoid allocating
+    std::vector<eng::Collider*> grabScratch_;    // for the grab search
 };

@@ -1,0 +1,3 @@
+#include "game/stickman/StickmanAnimationLimb.h"
+
+FLIPFALL_REGISTER_COMPONENT(StickmanAnimationLimb);
