@@ -8,6 +8,7 @@
 #include "game/core/RoutineManager.h"
 #include "game/core/RunZoneTrigger.h"
 #include "game/effects/EffectsManager.h"
+#include "game/player/SlowmotionManager.h"
 #include "game/player/StickmanPlayer.h"
 #include "game/ui/SceneTransitionCanvas.h"
 #include "game/ui/UIFader.h"
@@ -98,7 +99,7 @@ void GameControllerBase::ReadLevel() {
 
 void GameControllerBase::PrepareSceneChange() {
     if (UIFader* fader = UIFader::InstanceIfExist()) fader->StopFade();
-    // The slow motion is stopped here once it is part of the game.
+    if (SlowmotionManager* slowmotion = SlowmotionManager::InstanceIfExist()) slowmotion->StopSlowmotion();
     GameEvents::UnregisterAllEvents();
 }
 

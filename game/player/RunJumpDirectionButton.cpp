@@ -1,6 +1,8 @@
 #include "game/player/RunJumpDirectionButton.h"
 
 #include "engine/core/Engine.h"
+#include "game/core/GameControllerBase.h"
+#include "game/core/RunZoneTrigger.h"
 
 #include <algorithm>
 
@@ -36,5 +38,6 @@ void RunJumpDirectionButton::OnPointerUp(eng::PointerEventData& eventData) {
     CustomButton::OnPointerUp(eventData);
     if (runStartButtonState != RunStartButtonState::pressed) return;
     runStartButtonState = RunStartButtonState::released;
-    // The run zone's jump command: RunZoneTrigger.OnJumpDirectionChoose(angle()) once the zone exists.
+    GameControllerBase* gc = GameControllerBase::instance();
+    if (RunZoneTrigger* zone = gc ? gc->runZoneTrigger() : nullptr) zone->OnJumpDirectionChoose(angle());
 }
