@@ -1,11 +1,19 @@
 #pragma once
 
+#include "engine/assets/Reflection.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "game/ui/SkinCanvasManager.h"
+
 #include <string>
 #include <vector>
 
-#include "engine/assets/Reflection.h"
-#include "engine/core/Component.h"
-#include "game/ui/SkinCanvasManager.h"
+class AbilitiesCanvas;
+class DialogWindow;
+class GameResultCanvas;
+class InGameCanvasController;
+class StuntShopManager;
+class VoteDialog;
 
 /// A stunt's icon, by the stunt's technical name.
 struct StuntIcon {
@@ -18,23 +26,37 @@ struct StuntIcon {
 };
 
 /// The hub of a scene's screen panels: game code reaches them here, and opens and closes them here.
-/// The panels join it as they become part of the game (the in-game display, the shops, the result
-/// screens and the abilities screen).
+/// Every panel reference comes from the scene data; a panel the scene does not have is left alone.
 class CanvasManager : public eng::Component {
     FLIPFALL_COMPONENT(CanvasManager, eng::Component)
 public:
-    static inline eng::Ref<CanvasManager> instance;
-    static constexpr float kDragThreshold = 25.0f; // px of the reference screen
+    static inline eng::Ref<CanvasManager> instance; // the newest scene's hub
+    static constexpr float kDragThreshold = 25.0f;  // px of the reference screen
 
+    eng::Ref<InGameCanvasController> inGameCanvasController; // the in-game display
+    eng::Ref<StuntShopManager> stuntShopManager;             // the loadout (the shop screen in the menu)
     eng::Ref<SkinCanvasManager> skinCanvasManager;
-    std::vector<StuntIcon> stuntIcons;
+    eng::Ref<GameResultCanvas> gameResultCanvas; // the win/lose screen
+    eng::Ref<AbilitiesCanvas> abilitiesCanvas;
+    eng::Ref<VoteDialog> voteDialog;     // rate-the-game
+    eng::Ref<DialogWindow> dialogWindow; // the scene's dialog; none: the first one in the scene
+    std::vector<StuntIcon> stuntIcons;   // one row per stunt
 
     static void Describe(eng::TypeBuilder<CanvasManager>& t);
 
     void OnCreate() override { Initialize(); }
+    void OnStart() override;
     void OnUpdate() override;
+    /// Publishes this hub and the scene's dialog window, loads the loadout into the in-game stunt
+    /// buttons and sets the in-game display up.
     void Initialize();
 
+    /// Fades the whole in-game display in or out (out when a level ends, before the result screen).
+    void ActivateInGameCanvas(bool activate);
+    /// Opens the abilities screen (only before the run starts) or closes it (always).
+    void ActivateAbilitiesCanvas(bool activate);
+    /// Reloads the loadout, then opens or closes the stunt shop.
+    void ActivateStuntShopManager(bool activate);
     /// Opens the skin panel (only before the run starts) or closes it (always).
     void ActivateSkinCanvasManager(bool activate);
     /// The icon of the first row for `stuntName`; "" when there is none.
@@ -43,4 +65,7 @@ public:
 private:
     /// Opening panels is allowed only before the run starts; closing always.
     static bool MayOpenPanels();
+    /// Space: a screenshot of the scene without the in-game display.
+    void TakeScreenshot();
+    void UpdateMoneyText();
 };
