@@ -1,0 +1,3 @@
+#include "game/progress/AbilityPropertyDrawer.h"
+
+FLIPFALL_REGISTER_COMPONENT(AbilityPropertyDrawer);
