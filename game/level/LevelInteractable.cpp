@@ -1,0 +1,3 @@
+#include "game/level/LevelInteractable.h"
+
+FLIPFALL_REGISTER_COMPONENT(LevelInteractable);
