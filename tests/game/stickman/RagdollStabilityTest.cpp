@@ -1,0 +1,127 @@
+#include "engine/physics/HingeJoint.h"
+#include "tests/game/stickman/StickmanFixture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace stickman_testing {
+namespace {
+
+/// Bends the twin into a tucked flip pose: 0 stands as in "default", 1 is fully tucked.
+void Tuck(const Figure& f, float bend) {
+    for (const char* side : {"r", "l"}) {
+        const std::string s(side);
+        f.twin->Limb(s + "leg1").SetLocalAngle(270 + 120 * bend);
+        f.twin->Limb(s + "leg2").SetLocalAngle(-130 * bend);
+        f.twin->Limb(s + "leg3").SetLocalAngle(90 + 20 * bend);
+        f.twin->Limb(s + "arm1").SetLocalAngle(180 + 150 * bend);
+        f.twin->Limb(s + "arm2").SetLocalAngle(10 + 100 * bend);
+    }
+    f.twin->Limb("spine1").SetLocalAngle(-25 * bend);
+    f.twin->Limb("spine2").SetLocalAngle(-25 * bend);
+    f.twin->Limb("head").SetLocalAngle(-20 * bend);
+}
+
+/// What a run of steps did to the ragdoll.
+struct Tracking {
+    float worst = 0.0f; // degrees, largest joint error seen
+    bool finite = true;
+    float fastest = 0.0f;   // m/s
+    float widestGap = 0.0f; // m, largest distance between a joint's two anchors
+};
+
+void Measure(const Figure& f, Tracking& t) {
+    for (const auto& limb : f.controller->physicsLimbs) {
+        const eng::RigidBody& rb = *limb->rb;
+        t.finite = t.finite && std::isfinite(rb.position().x) && std::isfinite(rb.position().y) &&
+                   std::isfinite(rb.velocity().x) && std::isfinite(rb.velocity().y) &&
+                   std::isfinite(rb.angularVelocity());
+        t.fastest = std::max(t.fastest, rb.velocity().Length());
+        const eng::HingeJoint* hj = limb->hj.Get();
+        if (!hj) continue;
+        t.worst = std::max(t.worst, std::abs(eng::DeltaAngle(hj->angle(), hj->spring.targetPosition)));
+        const eng::Vec2 a = limb->transform().TransformPoint(eng::Vec3{hj->anchor}).xy();
+        const eng::Vec2 b =
+            hj->connectedBody->transform().TransformPoint(eng::Vec3{hj->connectedAnchor}).xy();
+        t.widestGap = std::max(t.widestGap, (a - b).Length());
+    }
+}
+
+constexpr std::array<float, 7> kSprings{50, 150, 500, 1500, 5000, 15000, 50000}; // N·m/rad
+constexpr std::array<float, 6> kDampers{0, 0.5f, 5, 15, 50, 500};                // N·m·s/rad
+constexpr std::array<float, 2> kSteps{1.0f / 50.0f, 1.0f / 60.0f};               // s
+
+// A held pose is reached and kept within 3 degrees at every joint when the damper is at least a tenth
+// of the spring (s). Otherwise a stiff spring rings against its neighbours' in the chain: measured up to
+// 13.0 degrees (5000 N·m/rad on 0.5 N·m·s/rad), 5.3 degrees with no damper at all. The snap from
+// standing to the held tuck moves limb ends at up to 11.4 m/s; nothing in free flight may go faster
+// than that explains.
+constexpr float kHoldBound = 3.0f;           // degrees
+constexpr float kLightlyDampedBound = 14.0f; // degrees, damper < spring / 10
+constexpr float kSpeedBound = 15.0f;         // m/s
+constexpr float kGapBound = 0.02f;           // m
+
+class RagdollStabilityTest : public StickmanTest {
+protected:
+    void SetUp() override {
+        StickmanTest::SetUp();
+        world().SetGravity({0, 0}); // free flight
+    }
+};
+
+// Every cell of the stiffness table, at both fixed steps: the twin is held in a tuck, the ragdoll bends
+// into it from standing and must then hold it. The worst hold error of each cell is printed as a table
+// (rows: spring, columns: damper) so a change to the drive shows where it moved the envelope.
+TEST_F(RagdollStabilityTest, HeldPoseIsReachedAndHeldAcrossTheWholeStiffnessTable) {
+    std::array<std::array<std::array<float, kDampers.size()>, kSprings.size()>, kSteps.size()> worst{};
+    for (size_t st = 0; st < kSteps.size(); ++st)
+        for (size_t sp = 0; sp < kSprings.size(); ++sp)
+            for (size_t dm = 0; dm < kDampers.size(); ++dm) {
+                const float dt = kSteps[st], spring = kSprings[sp], damper = kDampers[dm];
+                SCOPED_TRACE("dt 1/" + std::to_string(std::lround(1.0f / dt)) + " spring " +
+                             std::to_string(spring) + " damper " + std::to_string(damper));
+                SetStep(dt);
+                const Figure f = MakeFigure({0, 20});
+                ASSERT_NE(f.controller, nullptr);
+                f.twin->spring = spring;
+                f.twin->damper = damper;
+                Tuck(f, 0.6f);
+                // An overdamped hinge closes its error with the time constant damper / spring (s).
+                const float settleSeconds = std::clamp(6.0f * damper / spring, 3.0f, 40.0f);
+                Tracking settle, hold;
+                const int settleSteps = int(std::lround(settleSeconds / dt));
+                const int holdSteps = int(std::lround(1.0f / dt));
+                for (int i = 0; i < settleSteps + holdSteps; ++i) {
+                    f.controller->MatchJointsInfo();
+                    f.controller->MatchJointsWithAnimation();
+                    Steps(1);
+                    Measure(f, i < settleSteps ? settle : hold);
+                }
+                worst[st][sp][dm] = hold.worst;
+                EXPECT_TRUE(settle.finite && hold.finite);
+                const bool lightlyDamped = damper < 0.1f * spring;
+                EXPECT_LT(hold.worst, lightlyDamped ? kLightlyDampedBound : kHoldBound);
+                EXPECT_LT(std::max(settle.fastest, hold.fastest), kSpeedBound);
+                EXPECT_LT(std::max(settle.widestGap, hold.widestGap), kGapBound);
+                engine.Destroy(f.controller->sceneObject());
+                engine.Destroy(f.twin->sceneObject());
+                Steps(1);
+            }
+    // The envelope, so a change to the drive shows where it moved: rows spring, columns damper.
+    for (size_t st = 0; st < kSteps.size(); ++st) {
+        std::printf("worst hold error (degrees), step 1/%.0f s\n  spring \\ damper", 1.0f / kSteps[st]);
+        for (const float damper : kDampers)
+            std::printf(" %7g", damper);
+        for (size_t sp = 0; sp < kSprings.size(); ++sp) {
+            std::printf("\n  %15g", kSprings[sp]);
+            for (const float e : worst[st][sp])
+                std::printf(" %7.2f", e);
+        }
+        std::printf("\n");
+    }
+}
+
+} // namespace
+} // namespace stickman_testing
