@@ -399,12 +399,12 @@ void PhysicsWorld::Flush(bool full) {
     flushing_ = false;
 }
 
-void PhysicsWorld::TeleportIfMoved(PhysicsBody& record) {
+bool PhysicsWorld::TeleportIfMoved(PhysicsBody& record) {
     const Transform& t = record.object->transform();
     const Vec3 p = t.position();
     const float angle = t.angle();
     record.shownZ = p.z;
-    if (p.x == record.shownPosition.x && p.y == record.shownPosition.y && angle == record.shownAngle) return;
+    if (p.x == record.shownPosition.x && p.y == record.shownPosition.y && angle == record.shownAngle) return false;
     // Moved by code since the world last wrote or read it: the body follows.
     record.body->SetTransform({p.x, p.y}, angle * kDeg2Rad);
     if (record.body->GetType() == b2_dynamicBody) record.body->SetAwake(true);
@@ -414,11 +414,20 @@ void PhysicsWorld::TeleportIfMoved(PhysicsBody& record) {
         rb->previousPose_ = rb->currentPose_ = Pose{p.xy(), angle};
         rb->showsInterpolated_ = false;
     }
+    return true;
 }
 
 void PhysicsWorld::PushMovedTransforms() {
+    movedScratch_.clear();
     for (auto& record : bodies_)
-        TeleportIfMoved(*record);
+        if (TeleportIfMoved(*record)) movedScratch_.push_back(record->body);
+    // A body's angle is continuous while it turns, but a placement from a transform gives the angle
+    // within one turn. Two jointed bodies placed that way can come out a whole turn apart, which the
+    // joint would read as a limb twisted round once and tear back. Each joint of a placed body gets
+    // its reference moved by whole turns so that the relative angle is the one within half a turn.
+    for (b2Body* body : movedScratch_)
+        for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
+            physics::WrapReferenceAngle(*edge->joint);
 }
 
 void PhysicsWorld::InsertSorted(std::unique_ptr<PhysicsBody> record) {

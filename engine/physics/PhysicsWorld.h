@@ -177,7 +177,8 @@ private:
     void InsertSorted(std::unique_ptr<PhysicsBody> record);
     void RefreshOrder();
     void MarkDescendants(size_t index);
-    void TeleportIfMoved(PhysicsBody& record);
+    /// True when the body was moved.
+    bool TeleportIfMoved(PhysicsBody& record);
     void OnJointGone(Joint& joint);
     float DriveInertia(b2Joint& joint, bool linear);
     float SideInertia(b2Body& start, const b2Joint& cut, const b2Body& farSide, Vec2 pivot, bool linear);
@@ -217,6 +218,7 @@ private:
 
     std::vector<ContactPair> pairs_; // touching after the last step, by key
     std::vector<ContactPair> scratchPairs_;
+    std::vector<b2Body*> movedScratch_; // bodies placed by code in this flush
     std::vector<ContactPair> ended_;
     std::vector<ContactEvent> events_;
     std::vector<ImpulseRecord> impulses_;

@@ -144,6 +144,37 @@ TEST_F(JointTest, AngleAndVelocityReadFromThePoseAtCreation) {
     EXPECT_NEAR(hj.angle(), hj.velocity() * kStep, 0.05f);
 }
 
+// A limb that has turned round once in flight and is then placed back by code (a figure put onto its
+// twin) comes out a whole turn away from where its continuous angle was. The hinge must read the
+// placed pose, not a limb twisted round once that its limits would tear back.
+TEST_F(JointTest, PlacingJointedBodiesByCodeKeepsTheHingeWithinHalfATurn) {
+    world().SetGravity({0.0f, 0.0f});
+    RigidBody& base = Limb("base", {-1.0f, 0.0f}, 1.0f, 1.0f);
+    RigidBody& limb = Limb("limb", {0.0f, 0.0f}, 1.0f, 1.0f);
+    HingeJoint& hj = Hinge(limb, &base, 1.0f);
+    hj.useLimits = true;
+    hj.limits.min = -30.0f;
+    hj.limits.max = 30.0f;
+    Steps(1);
+    // Both spin a full turn and a half together, the hinge straight all along.
+    base.SetAngularVelocity(540.0f);
+    limb.SetAngularVelocity(540.0f);
+    Steps(50);
+    ASSERT_NEAR(hj.angle(), 0.0f, 5.0f);
+    // Placed back: the base just below a whole turn, the limb just past it, 20 degrees apart.
+    base.transform().SetPosition({-1.0f, 0.0f, 0.0f});
+    base.transform().SetAngle(350.0f);
+    limb.transform().SetPosition({0.0f, 0.0f, 0.0f});
+    limb.transform().SetAngle(10.0f);
+    base.SetAngularVelocity(0.0f);
+    limb.SetAngularVelocity(0.0f);
+    Steps(1);
+    EXPECT_NEAR(hj.angle(), 20.0f, 3.0f);
+    Steps(25);
+    EXPECT_LT(std::abs(limb.angularVelocity()), 90.0f) << "the hinge tore the limb round";
+    EXPECT_LT(std::abs(hj.angle()), 32.0f);
+}
+
 struct ChainCase {
     float spring;
     float damper;
