@@ -42,6 +42,15 @@ TEST(StickmanFigureTemplate, FiguresPlayTheirStateMachineWithEveryNameTheCodeUse
             engine.RunFrame(0.02f);
         for (const eng::LogLine& line : eng::Log::Lines())
             EXPECT_EQ(line.level, eng::LogLevel::Info) << line.text;
+
+        // The two Rock stunts run into each other through their own transition clip.
+        StickmanAnimationController& twinController = *driver->animationController;
+        twinController.PlayStuntAnimation("stunt_rock_0");
+        engine.RunFrame(0.02f);
+        twinController.PlayStuntAnimation("stunt_rock_1");
+        engine.RunFrame(0.02f);
+        EXPECT_TRUE(animator->GetCurrentStateInfo(0).IsName("stunt_rock_transition_0"));
+        EXPECT_FLOAT_EQ(animator->GetFloat("stunt_transition_speed"), 1.0f / 0.3f);
     }
 }
 
