@@ -360,4 +360,36 @@ TEST(StuntLab, FlipFromTheRunJumpTucksTheRagdollAndTheReportListsIt) {
         EXPECT_NE(line.level, eng::LogLevel::Error) << line.text;
 }
 
+// Every stunt of the table from the same run jump, in the air from start to end: the ragdoll really
+// takes each shape, and chases the twin within the bounds measured for these clips and stiffnesses
+// (worst so far: rms 52 degrees and peak 147 for Stunned, which thrashes on purpose; the others
+// stay under rms 29).
+TEST(StuntLab, EveryStuntOfTheTableIsPerformedInTheAirAndFollowedWithinItsBound) {
+    eng::Log::Clear();
+    eng::Engine engine;
+    eng::InstallSceneLoader(engine);
+    GameLayers::Register();
+    ASSERT_TRUE(engine.LoadSceneNow("StuntLab"));
+    auto* lab = engine.FindComponent<StuntLab>(true);
+    ASSERT_NE(lab, nullptr);
+    for (int i = 0; i < 4000 && !lab->finished(); ++i)
+        engine.RunFrame(1.0f / 60.0f);
+    ASSERT_TRUE(lab->finished());
+    std::vector<std::string> table; // the stunt table ends in an empty row
+    for (const StuntInfo& stunt : GameData::GetStuntsInfo())
+        if (!stunt.technicalStuntName.empty()) table.push_back(stunt.technicalStuntName);
+    ASSERT_EQ(table.size(), 18u);
+    ASSERT_EQ(lab->results.size(), table.size());
+    for (size_t i = 0; i < lab->results.size(); ++i) {
+        const StuntLabResult& r = lab->results[i];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.name, table[i]);
+        EXPECT_FALSE(r.landed);
+        if (r.name != "stunt_stretch_0") EXPECT_GT(r.maxShapeChange, 80.0f);
+        const bool thrashes = r.name == "stunt_stunned_0";
+        EXPECT_LT(r.rmsTrackingError, thrashes ? 60.0f : 32.0f);
+        EXPECT_LT(r.maxTrackingError, thrashes ? 160.0f : 125.0f);
+    }
+}
+
 } // namespace
