@@ -16,6 +16,7 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
     HeadlessOutcome outcome;
     eng::Prefs::SetCurrent(&prefs);
     eng::Random::Global().Seed(run.seed);
+    GameEvents::UnregisterAllEvents(); // nothing of an earlier run in this process answers this one
 
     eng::Engine engine;
     eng::InstallSceneLoader(engine);

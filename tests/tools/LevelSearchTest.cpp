@@ -1,0 +1,230 @@
+#include "tools/levelcheck/LevelSearch.h"
+
+#include "app/InputScript.h"
+#include "tools/levelcheck/LevelCheck.h"
+#include "tools/levelcheck/RunPlan.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+using Aim = RunPlan::Aim;
+using AirKind = RunPlan::AirKind;
+
+/// Plays a plan's input file frame by frame as a headless run does and returns, per event, the
+/// frame (0-based) it was played on, as "frame action target".
+std::vector<std::string> PlayedFrames(const nlohmann::ordered_json& file, int frames) {
+    std::string error;
+    auto script = InputScript::Parse(file.dump(), "plan", error);
+    EXPECT_TRUE(script) << error;
+    std::vector<std::string> played;
+    if (!script) return played;
+    int frame = 0;
+    // Each control's centre is its index in this list, so the trace can name it.
+    static const std::vector<std::string> controls{"RunStartButton", "JumpButton", "JumpRightButton",
+                                                   "StuntButton0"};
+    InputScript::Player player;
+    player.findElement = [](const std::string& name) -> std::optional<eng::Vec2> {
+        const auto it = std::find(controls.begin(), controls.end(), name);
+        if (it == controls.end()) return std::nullopt;
+        return eng::Vec2{float(it - controls.begin()), 0.0f};
+    };
+    auto note = [&](const std::string& what) { played.push_back(std::to_string(frame) + " " + what); };
+    player.pointerDown = [&](eng::Vec2 p) { note("down " + controls[size_t(p.x)]); };
+    player.pointerUp = [&](eng::Vec2 p) { note("up " + controls[size_t(p.x)]); };
+    player.keyDown = [&](const std::string& k) {
+        note("key_down " + k);
+        return true;
+    };
+    player.keyUp = [&](const std::string& k) {
+        note("key_up " + k);
+        return true;
+    };
+    for (; frame < frames; ++frame)
+        EXPECT_TRUE(script->Play(frame * kDt, player, error)) << error;
+    return played;
+}
+
+TEST(RunPlanTest, EventsLandOnTheFramesTheirAnchorsName) {
+    RunPlan plan;
+    plan.startAt = 0.5;
+    plan.chargeFrames = 10;
+    plan.aim = Aim::right;
+    plan.aimHold = 0.5;
+    plan.tapAfterZone = 0.6;
+    plan.air = {{AirKind::key_d, 0.2, 0.5}, {AirKind::stunt0, 0.3, 0.0}};
+    RunAnchors anchors;
+    anchors.zoneAt = 100 * kDt; // the zone was found after frame 99: frame 100 is the first after it
+    anchors.takeoffAt = 200 * kDt;
+    const auto file = PlanEvents(plan, anchors, kDt);
+    EXPECT_EQ(PlayedFrames(file, 300),
+              (std::vector<std::string>{
+                  "30 down RunStartButton", "40 up RunStartButton",     // 10 frames of charge
+                  "103 down JumpRightButton", "133 up JumpRightButton", // zone + 0.05 s, 0.5 s
+                  "136 down JumpButton", "137 up JumpButton",           // zone + 0.6 s
+                  "212 key_down D", "218 down StuntButton0", "219 up StuntButton0", "242 key_up D"}));
+}
+
+TEST(RunPlanTest, ChargeIsHeldForItsFramesAndInputsWithoutAnchorsAreLeftOut) {
+    struct Case {
+        int chargeFrames;
+        int upFrame; // the down is on frame 30
+    };
+    for (const Case c : {Case{1, 31}, Case{16, 46}, Case{0, 31}}) {
+        RunPlan plan;
+        plan.chargeFrames = c.chargeFrames;
+        plan.tapAfterZone = 0.25;
+        plan.air = {{AirKind::key_a, 0.0, 1.0}};
+        const auto file = PlanEvents(plan, RunAnchors{}, kDt);
+        EXPECT_EQ(PlayedFrames(file, 120),
+                  (std::vector<std::string>{"30 down RunStartButton",
+                                            std::to_string(c.upFrame) + " up RunStartButton"}))
+            << "charge " << c.chargeFrames;
+    }
+    // Times are written in the middle of their frames, so a replay with its own rounding agrees.
+    const auto file = PlanEvents(RunPlan{}, RunAnchors{}, kDt);
+    EXPECT_NEAR(file["events"][0]["at"].get<double>(), 29.5 * kDt, 1e-5);
+}
+
+/// A made-up level: the zone comes sooner with more charge, the take-off comes with the tap or 1.5 s
+/// after the zone; it is won only by charge 12, a tap between 0.5 and 0.9 s and D held in the air from
+/// before 0.4 s after the take-off. The runner checks that every anchor it is given is the one its
+/// prefix reaches, as the real game would only honour those.
+struct FakeLevel {
+    int runs = 0;
+    std::vector<std::string> plans;
+    bool stuntsMissing = false;
+
+    static double ZoneAt(const RunPlan& p) { return 2.0 + (20 - p.chargeFrames) * 0.1; }
+    static double TakeoffAt(const RunPlan& p) { return ZoneAt(p) + p.tapAfterZone.value_or(1.5); }
+
+    RunOutcome operator()(const RunPlan& plan, const RunAnchors& anchors) {
+        ++runs;
+        plans.push_back(plan.Describe());
+        const bool hasTakeoffInputs = plan.aim != Aim::none || plan.tapAfterZone;
+        if (hasTakeoffInputs || !plan.air.empty()) {
+            EXPECT_TRUE(anchors.zoneAt.has_value()) << plan.Describe();
+            if (anchors.zoneAt) EXPECT_NEAR(*anchors.zoneAt, ZoneAt(plan), 1e-9) << plan.Describe();
+        }
+        if (!plan.air.empty()) {
+            EXPECT_TRUE(anchors.takeoffAt.has_value()) << plan.Describe();
+            if (anchors.takeoffAt) EXPECT_NEAR(*anchors.takeoffAt, TakeoffAt(plan), 1e-9) << plan.Describe();
+        }
+        RunOutcome outcome;
+        for (const RunPlan::AirInput& input : plan.air) {
+            if (stuntsMissing && (input.kind == AirKind::stunt0 || input.kind == AirKind::stunt1)) {
+                outcome.failed = true;
+                outcome.error = "input event at 5.1 s: no active element 'StuntButton0'";
+                return outcome;
+            }
+        }
+        outcome.anchors.zoneAt = ZoneAt(plan);
+        outcome.anchors.takeoffAt = TakeoffAt(plan);
+        const double tap = plan.tapAfterZone.value_or(-1.0);
+        bool rotated = false;
+        for (const RunPlan::AirInput& input : plan.air)
+            rotated = rotated || (input.kind == AirKind::key_d && input.at < 0.4 && input.length > 0.3);
+        outcome.won = plan.chargeFrames == 12 && tap > 0.5 && tap < 0.9 && rotated;
+        // Closer with the right charge, closer still with a fitting tap.
+        outcome.progress = -std::abs(plan.chargeFrames - 12) - (tap > 0.5 && tap < 0.9 ? 0.0 : 1.0);
+        outcome.frames = 600;
+        return outcome;
+    }
+};
+
+TEST(LevelSearchTest, FindsAWinThatNeedsChargeTapAndRotationWithTheAnchorsOfItsPrefixes) {
+    FakeLevel level;
+    LevelSearch search([&](const RunPlan& p, const RunAnchors& a) { return level(p, a); },
+                       SearchSettings{300, 1});
+    const SearchResult result = search.Run();
+    ASSERT_TRUE(result.won) << result.runs << " runs, best " << result.plan.Describe();
+    EXPECT_EQ(result.plan.chargeFrames, 12);
+    EXPECT_EQ(result.runs, level.runs);
+    EXPECT_LE(result.runs, 300);
+    // The inputs to write are placed with the anchors the winning run was given.
+    ASSERT_TRUE(result.anchors.takeoffAt.has_value());
+    EXPECT_NEAR(*result.anchors.takeoffAt, FakeLevel::TakeoffAt(result.plan), 1e-9);
+    // The plain full charge comes first: a gentle level is won by it alone.
+    EXPECT_EQ(level.plans.front(), "charge 16, no tap");
+}
+
+TEST(LevelSearchTest, IsDeterministicForASeedAndKeepsToItsBudget) {
+    auto plansOf = [](uint64_t seed, int budget) {
+        FakeLevel level;
+        // Never won: the refinement runs until the budget.
+        LevelSearch search(
+            [&](const RunPlan& p, const RunAnchors& a) {
+                RunOutcome o = level(p, a);
+                o.won = false;
+                return o;
+            },
+            SearchSettings{budget, seed});
+        const SearchResult result = search.Run();
+        EXPECT_FALSE(result.won);
+        EXPECT_EQ(result.runs, budget);
+        EXPECT_EQ(level.runs, budget);
+        return level.plans;
+    };
+    const auto a = plansOf(7, 150);
+    EXPECT_EQ(a, plansOf(7, 150));
+    EXPECT_NE(a, plansOf(8, 150)); // the grid is shared; the refinement differs
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = i + 1; j < a.size(); ++j)
+            ASSERT_NE(a[i], a[j]) << "played twice: " << a[i];
+}
+
+TEST(LevelSearchTest, StopsPressingControlsThatAreNotThere) {
+    FakeLevel level;
+    level.stuntsMissing = true;
+    LevelSearch search(
+        [&](const RunPlan& p, const RunAnchors& a) {
+            RunOutcome o = level(p, a);
+            o.won = false; // search on to the budget
+            return o;
+        },
+        SearchSettings{300, 3});
+    const SearchResult result = search.Run();
+    EXPECT_EQ(result.runs, 300);
+    EXPECT_FALSE(result.outcome.failed) << "the best run is one that played";
+    int stuntRuns = 0;
+    for (const std::string& p : level.plans)
+        stuntRuns += p.find("stunt") != std::string::npos;
+    EXPECT_EQ(stuntRuns, 1) << "after the first run that found no stunt button, none pressed it again";
+}
+
+TEST(LevelCheckCommandLineTest, BadCommandLinesGiveUsageAndStatus2) {
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"Parkour_0"},                                 // no --out
+        {"--out", "x.json"},                           // no scene
+        {"Parkour_0", "Parkour_1", "--out", "x.json"}, // two scenes
+        {"Parkour_0", "--out"},                        // value missing
+        {"Parkour_0", "--out", "x.json", "--budget", "0"},
+        {"Parkour_0", "--out", "x.json", "--budget", "ten"},
+        {"Parkour_0", "--out", "x.json", "--seed", "-1"},
+        {"Parkour_0", "--out", "x.json", "--fast"},
+        {"NoSuchLevel_7", "--out", "x.json"},
+    };
+    for (const auto& args : bad) {
+        std::ostringstream out, err;
+        EXPECT_EQ(LevelCheckMain(args, out, err), 2) << testing::PrintToString(args);
+        EXPECT_NE(err.str().find("usage: levelcheck SCENE --out FILE"), std::string::npos) << err.str();
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(LevelCheckMain({"--help"}, out, err), 0);
+    EXPECT_NE(out.str().find("--budget N"), std::string::npos);
+
+    std::string error;
+    const auto options =
+        ParseLevelCheckArgs({"Parkour_2", "--out", "w.json", "--seed", "5", "--budget", "40"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->scene, "Parkour_2");
+    EXPECT_EQ(options->out, "w.json");
+    EXPECT_EQ(options->seed, 5u);
+    EXPECT_EQ(options->budget, 40);
+}
+
+} // namespace
