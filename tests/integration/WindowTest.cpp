@@ -14,7 +14,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <thread>
+
+#include "app/HeadlessRun.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Prefs.h"
+#include "engine/render/Bitmap.h"
+#include "engine/ui/UiSystem.h"
 
 extern char** environ;
 
@@ -89,6 +97,25 @@ bool ReadScreen(const fs::path& file, Screen& s) {
     return s.data.size() >= s.offset + size_t(bytesPerLine) * height;
 }
 
+/// The screen as a PNG, for a person to look at.
+bool SavePng(const Screen& s, const fs::path& file) {
+    eng::Bitmap image;
+    image.width = int(s.width);
+    image.height = int(s.height);
+    image.rgba.resize(size_t(s.width) * s.height * 4);
+    for (uint32_t y = 0; y < s.height; ++y)
+        for (uint32_t x = 0; x < s.width; ++x) {
+            const uint32_t p = s.Pixel(x, y);
+            uint8_t* out = &image.rgba[(size_t(y) * s.width + x) * 4];
+            out[0] = uint8_t(p >> 16);
+            out[1] = uint8_t(p >> 8);
+            out[2] = uint8_t(p);
+            out[3] = 255;
+        }
+    std::string error;
+    return eng::WritePng(image, file, error);
+}
+
 /// Pixels that differ between two captures inside a rectangle.
 int Changed(const Screen& a, const Screen& b, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
     int n = 0;
@@ -153,6 +180,130 @@ TEST(WindowTest, OpensTitledAndReactsToAClick) {
     std::ifstream log(dir / "game.log");
     const std::string output((std::istreambuf_iterator<char>(log)), {});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game did not quit cleanly on SIGTERM\n" << output;
+    fs::remove_all(dir);
+}
+
+/// Where the level's controls sit on the 1920x1080 reference screen, read from the level itself
+/// played headless with the same moves: each control's centre the first time it is active.
+std::map<std::string, std::pair<float, float>> ControlCentres(const std::string& scene, const std::string& moves,
+                                                               const std::vector<std::string>& names) {
+    std::map<std::string, std::pair<float, float>> centres;
+    eng::Prefs prefs;
+    HeadlessRun run;
+    run.scene = scene;
+    run.frames = 60 * 12;
+    std::string error;
+    run.script = InputScript::Parse(moves, "moves", error);
+    run.stop = [&](const eng::Engine& engine) {
+        for (const std::string& name : names)
+            if (!centres.contains(name))
+                if (auto c = const_cast<eng::Engine&>(engine).GetSystem<eng::UiSystem>()->ElementScreenCenter(name))
+                    centres[name] = {c->x, c->y};
+        return centres.size() == names.size();
+    };
+    RunHeadless(std::move(run), prefs);
+    return centres;
+}
+
+// A new player plays the first level with the mouse alone, in a real window: holds the run button
+// to charge and lets go, aims while the game slows down, asks for the jump, starts a flip in the air,
+// lands on the finish and gets the win screen. A picture of every phase is kept in the build folder
+// (window-play/) for a person to look at; the game's own report at its end says the level was won.
+TEST(WindowTest, ANewPlayerWinsTheFirstLevelWithTheMouse) {
+    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup installs them)";
+    // The moves, as the headless game plays them, to find the controls.
+    const std::string moves = R"({"events": [
+      {"at": 1.5, "down": "ui:RunStartButton"}, {"at": 1.75, "up": "ui:RunStartButton"},
+      {"at": 2.5, "down": "ui:JumpLeftButton"}, {"at": 2.8, "up": "ui:JumpLeftButton"},
+      {"at": 3.0, "tap": "ui:JumpButton"}, {"at": 6.0, "tap": "ui:StuntButton0"}]})";
+    const auto centres =
+        ControlCentres("Parkour_0", moves, {"RunStartButton", "JumpLeftButton", "JumpButton", "StuntButton0"});
+    ASSERT_EQ(centres.size(), 4u) << "not every control of the level showed up";
+
+    const fs::path dir = fs::temp_directory_path() / ("flipfall-play-" + std::to_string(::getpid()));
+    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-play";
+    fs::remove_all(dir);
+    fs::remove_all(pictures);
+    fs::create_directories(dir);
+    const std::string display = ":" + std::to_string(150 + (::getpid() + 350) % 700);
+    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
+                             {}, dir / "xvfb.log");
+    ASSERT_GT(xvfb, 0);
+    std::this_thread::sleep_for(1s);
+    const std::string env = "DISPLAY=" + display;
+    const fs::path report = dir / "report.json";
+    const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", "Parkour_0", "--data-dir", (dir / "data").string(), "--report",
+                              report.string()},
+                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                             dir / "game.log");
+    ASSERT_GT(game, 0);
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+        window = Capture(env + " xdotool search --name '^Flipfall$' 2>/dev/null | head -1");
+    }
+    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
+    window.erase(window.find_last_not_of("\n") + 1);
+    Capture(env + " xdotool windowmove " + window + " 0 0");
+    Screen screen;
+    bool drawn = false;
+    for (int i = 0; i < 100 && !drawn; ++i) {
+        std::this_thread::sleep_for(100ms);
+        drawn = ReadScreen(dir / "Xvfb_screen0", screen) && screen.Pixel(60, 60) != screen.Pixel(640, 360);
+    }
+    ASSERT_TRUE(drawn) << "the window showed nothing";
+
+    // The window is 1280x720: two thirds of the reference screen.
+    auto move = [&](const std::string& control) {
+        const auto [x, y] = centres.at(control);
+        Capture(env + " xdotool mousemove --window " + window + " " + std::to_string(int(x * 2 / 3)) + " " +
+                std::to_string(int(y * 2 / 3)));
+    };
+    int phase = 0;
+    auto picture = [&](const std::string& name) {
+        if (ReadScreen(dir / "Xvfb_screen0", screen))
+            EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++phase) + "-" + name + ".png")));
+    };
+    auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+
+    wait(1.5); // the level uncovers
+    picture("start");
+    // The charge swings up and down while the button is held; a quarter of a second is a good
+    // release. One xdotool call holds it, so the hold does not depend on how fast commands start.
+    move("RunStartButton");
+    Capture(env + " xdotool mousedown 1 sleep 0.25 mouseup 1 >/dev/null 2>&1 &");
+    wait(0.13);
+    picture("charge");
+    wait(0.8);
+    picture("run");
+    move("JumpLeftButton");
+    Capture(env + " xdotool mousedown 1");
+    wait(0.3);
+    Capture(env + " xdotool mouseup 1");
+    picture("aim");
+    move("JumpButton");
+    Capture(env + " xdotool click 1");
+    // The figure leaves the ground about three seconds after the release and flies for about one.
+    wait(1.6);
+    picture("take-off");
+    move("StuntButton0");
+    Capture(env + " xdotool click 1");
+    wait(0.25);
+    picture("stunt");
+    wait(8.5);
+    picture("win");
+
+    kill(game, SIGTERM);
+    int status = 0;
+    waitpid(game, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    std::ifstream in(report);
+    ASSERT_TRUE(in) << "the game wrote no report";
+    const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_EQ(result.value("gameResult", ""), "win") << result.dump(1);
+    EXPECT_EQ(result.value("money", 0), 1000 + result.value("levelReward", -1000));
+    EXPECT_EQ(phase, 7);
     fs::remove_all(dir);
 }
 
