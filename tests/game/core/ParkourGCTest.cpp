@@ -115,10 +115,11 @@ TEST_F(ParkourGCTest, ASkipPaysOnlyForACompletedAdvertAndMovesOn) {
     EXPECT_EQ(Money(), GameData::kDefaultMoney);
     EXPECT_TRUE(loads.empty());
 
+    const int reward = gc->levelData.firstReward;
     gc->OnSkipLevelResult(RewardedResult::complete);
-    Run(1.0);
+    Run(1.0); // the next level is loaded: the controller is gone
     EXPECT_EQ(LevelKey(3), 2);
-    EXPECT_EQ(Money(), GameData::kDefaultMoney + gc->levelData.firstReward);
+    EXPECT_EQ(Money(), GameData::kDefaultMoney + reward);
     EXPECT_EQ(loads, std::vector<std::string>{"Parkour_4"});
 
     loads.clear();
