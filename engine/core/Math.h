@@ -90,6 +90,26 @@ inline Vec2 Lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
 inline Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+/// Moves `current` towards `target` like a critically damped spring that takes about `smoothTime`
+/// seconds, over a step of `dt` seconds, never overshooting. `velocity` (units per second) carries
+/// the spring's state from one call to the next. A step without time moves nothing.
+inline float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+    if (dt <= 0.0f) return current;
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * dt;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float change = current - target;
+    const float temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    float result = target + (change + temp) * decay;
+    if ((target - current > 0.0f) == (result > target)) {
+        result = target; // arrived: the spring stops
+        velocity = 0.0f;
+    }
+    return result;
+}
+
 /// Wraps an angle in degrees into [0, 360).
 inline float WrapAngle360(float degrees) {
     float a = std::fmod(degrees, 360.0f);

@@ -44,23 +44,6 @@ void SetComponent(Vec2& v, int axis, float value) {
     (axis == 0 ? v.x : v.y) = value;
 }
 
-/// Moves `current` towards `target` like a critically damped spring taking about `smoothTime` s.
-float SmoothDamp(float current, float target, float& speed, float smoothTime, float dt) {
-    smoothTime = std::max(0.0001f, smoothTime);
-    const float omega = 2.0f / smoothTime;
-    const float x = omega * dt;
-    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-    const float change = current - target;
-    const float temp = (speed + omega * change) * dt;
-    speed = (speed - omega * temp) * decay;
-    float result = target + (change + temp) * decay;
-    if ((target - current > 0.0f) == (result > target)) {
-        result = target;
-        speed = (result - target) / dt;
-    }
-    return result;
-}
-
 /// How far an elastic edge gives when pulled `overStretch` past it in a view `viewSize` long.
 float RubberDelta(float overStretch, float viewSize) {
     if (viewSize <= 0.0f) return 0.0f;

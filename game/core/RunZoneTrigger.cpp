@@ -189,7 +189,7 @@ eng::Vec2 RunZoneTrigger::JumpDirection() const {
 
 void RunZoneTrigger::DrawArrow() {
     const float dt = engine().time().deltaTime();
-    currentDirectionAngle = SmoothDamp(currentDirectionAngle, targetDirectionAngle, directionAngleSmoothDamp,
+    currentDirectionAngle = eng::SmoothDamp(currentDirectionAngle, targetDirectionAngle, directionAngleSmoothDamp,
                                        directionAngleSmoothTime * dt, dt);
     RunJumpDirectionArrow* arrow = runJumpDirectionArrow.Get();
     if (!arrow) return;
@@ -218,22 +218,3 @@ void RunZoneTrigger::SendJump() const {
     InputManager::instance()->TriggerRunJumpInputEvent(params);
 }
 
-float RunZoneTrigger::SmoothDamp(float current, float target, float& velocity, float smoothTime,
-                                 float deltaTime) {
-    // A frame without time (time scale 0) moves nothing; the formula below would divide by it.
-    if (deltaTime <= 0.0f) return current;
-    smoothTime = std::max(0.0001f, smoothTime);
-    const float omega = 2.0f / smoothTime;
-    const float x = omega * deltaTime;
-    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-    const float change = current - target;
-    const float temp = (velocity + omega * change) * deltaTime;
-    velocity = (velocity - omega * temp) * decay;
-    float output = target + (change + temp) * decay;
-    // Never overshoot the target.
-    if ((target - current > 0.0f) == (output > target)) {
-        output = target;
-        velocity = (output - target) / deltaTime;
-    }
-    return output;
-}

@@ -87,10 +87,6 @@ public:
     /// slow motion once the jump is asked for or the feet have left the zone.
     bool SlowmotionEventController();
 
-    /// A critically damped spring: moves `current` towards `target`, keeping the velocity
-    /// state in `velocity`; `smoothTime` (s) is about the time to get there, no speed limit.
-    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
-
     void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;

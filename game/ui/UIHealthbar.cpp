@@ -34,7 +34,7 @@ void UIHealthbar::OnUpdate() {
     }
     const float dt = engine().time().deltaTime();
     if (dt <= 0.0f) return; // paused: the bar waits with the game
-    value = SmoothDamp(value, targetValue, smoothDamp, smoothTime * dt, dt);
+    value = eng::SmoothDamp(value, targetValue, smoothDamp, smoothTime * dt, dt);
     ApplyToStrip();
 }
 
@@ -48,20 +48,3 @@ void UIHealthbar::ApplyToStrip() const {
         graphic->SetEnabled(value >= kHiddenBelow);
 }
 
-float UIHealthbar::SmoothDamp(float current, float target, float& velocity, float smoothTime,
-                              float deltaTime) {
-    smoothTime = std::max(0.0001f, smoothTime);
-    const float omega = 2.0f / smoothTime;
-    const float x = omega * deltaTime;
-    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-    const float change = current - target;
-    const float temp = (velocity + omega * change) * deltaTime;
-    velocity = (velocity - omega * temp) * decay;
-    float result = target + (change + temp) * decay;
-    // Never overshoot: arriving stops the spring.
-    if ((target - current > 0.0f) == (result > target)) {
-        result = target;
-        velocity = 0.0f;
-    }
-    return result;
-}

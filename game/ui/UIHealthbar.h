@@ -31,10 +31,6 @@ public:
     /// Starts gliding towards `v`, clamped to 0-1.
     void SetValue(float v);
 
-    /// One step of a critically damped spring from `current` towards `target`: `velocity` carries the
-    /// rate between steps, `smoothTime` s is about the time to arrive, `deltaTime` s the step.
-    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
-
 private:
     void ApplyToStrip() const;
 };

@@ -283,7 +283,7 @@ TEST(RunZoneSmoothDamp, ReachesTheTargetWithoutOvershootAndStandsStillWithoutTim
     float value = 0.0f;
     float previous = value;
     for (int i = 0; i < 200; ++i) {
-        value = RunZoneTrigger::SmoothDamp(value, 10.0f, velocity, 0.3f, 0.02f);
+        value = eng::SmoothDamp(value, 10.0f, velocity, 0.3f, 0.02f);
         EXPECT_GE(value, previous);
         EXPECT_LE(value, 10.0f);
         previous = value;
@@ -293,12 +293,12 @@ TEST(RunZoneSmoothDamp, ReachesTheTargetWithoutOvershootAndStandsStillWithoutTim
     velocity = 0.0f;
     value = 0.0f;
     for (int i = 0; i < 15; ++i)
-        value = RunZoneTrigger::SmoothDamp(value, 10.0f, velocity, 0.3f, 0.02f);
+        value = eng::SmoothDamp(value, 10.0f, velocity, 0.3f, 0.02f);
     EXPECT_GT(value, 5.0f);
     EXPECT_LT(value, 9.5f);
 
     velocity = 3.0f;
-    EXPECT_EQ(RunZoneTrigger::SmoothDamp(4.0f, 10.0f, velocity, 0.0f, 0.0f), 4.0f);
+    EXPECT_EQ(eng::SmoothDamp(4.0f, 10.0f, velocity, 0.0f, 0.0f), 4.0f);
     EXPECT_FALSE(std::isnan(velocity));
 }
 
