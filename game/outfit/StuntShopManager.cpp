@@ -77,14 +77,7 @@ void StuntShopManager::Activate(bool activate) {
 }
 
 void StuntShopManager::FadeAlpha(bool inOrOut) {
-    FadeSettings s;
-    s.fadeGroupRoot = &sceneObject();
-    s.startAlpha = inOrOut ? 0.0f : 1.0f;
-    s.endAlpha = inOrOut ? 1.0f : 0.0f;
-    s.fadeTime = kFadeTime;
-    s.fadeExceptions = fadeExceptions;
-    s.activateRoot = inOrOut;
-    UIFader::instance()->Fade(std::move(s));
+    UIFader::instance()->Fade(FadeSettings::Panel(&sceneObject(), inOrOut, kFadeTime, fadeExceptions));
 }
 
 void StuntShopManager::RefreshStuntButtons() {

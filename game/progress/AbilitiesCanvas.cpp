@@ -133,12 +133,6 @@ void AbilitiesCanvas::UpdatePropertyDrawers() {
 }
 
 void AbilitiesCanvas::FadeAlpha(bool inOrOut, eng::SceneObject* targetRoot) {
-    FadeSettings s;
-    s.fadeGroupRoot = targetRoot ? targetRoot : &sceneObject();
-    s.startAlpha = inOrOut ? 0.0f : 1.0f;
-    s.endAlpha = inOrOut ? 1.0f : 0.0f;
-    s.fadeTime = inOrOut ? kFadeInTime : kFadeOutTime;
-    s.fadeExceptions = fadeExceptions;
-    s.activateRoot = inOrOut;
-    UIFader::instance()->Fade(std::move(s));
+    UIFader::instance()->Fade(FadeSettings::Panel(targetRoot ? targetRoot : &sceneObject(), inOrOut,
+                                                  inOrOut ? kFadeInTime : kFadeOutTime, fadeExceptions));
 }

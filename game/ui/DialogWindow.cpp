@@ -68,12 +68,5 @@ void DialogWindow::ExecuteButtonSettings(const DialogButton& button, const Dialo
 }
 
 void DialogWindow::FadeAlpha(bool inOrOut) {
-    FadeSettings s;
-    s.fadeGroupRoot = canvasRoot;
-    s.startAlpha = inOrOut ? 0.0f : 1.0f;
-    s.endAlpha = inOrOut ? 1.0f : 0.0f;
-    s.fadeTime = kFadeTime;
-    s.fadeExceptions = fadeExceptions;
-    s.activateRoot = inOrOut;
-    UIFader::instance()->Fade(std::move(s));
+    UIFader::instance()->Fade(FadeSettings::Panel(canvasRoot.Get(), inOrOut, kFadeTime, fadeExceptions));
 }

@@ -366,14 +366,9 @@ eng::Routine InGameCanvasController::NotificationRoutine(float timeDelay) {
 
 void InGameCanvasController::FadeAlpha(bool inOrOut, eng::SceneObject* targetRoot,
                                        const std::vector<eng::Ref<eng::Graphic>>* exceptions) {
-    FadeSettings s;
-    s.fadeGroupRoot = targetRoot ? targetRoot : beforeStartGroup.Get();
-    s.startAlpha = inOrOut ? 0.0f : 1.0f;
-    s.endAlpha = inOrOut ? 1.0f : 0.0f;
-    s.fadeTime = inOrOut ? UIFader::standartFadeInTime : 0.3f;
-    s.fadeExceptions = exceptions ? *exceptions : fadeExceptions;
-    s.activateRoot = inOrOut;
-    UIFader::instance()->Fade(std::move(s));
+    UIFader::instance()->Fade(FadeSettings::Panel(targetRoot ? targetRoot : beforeStartGroup.Get(), inOrOut,
+                                                  inOrOut ? UIFader::standartFadeInTime : 0.3f,
+                                                  exceptions ? *exceptions : fadeExceptions));
 }
 
 void InGameCanvasController::FadeGroup(bool inOrOut, eng::SceneObject* root) {

@@ -101,12 +101,7 @@ std::string VoteDialog::StorePageAddress() const {
 
 void VoteDialog::FadeAlpha(bool inOrOut, eng::SceneObject* targetRoot,
                            const std::vector<eng::Ref<eng::Graphic>>* exceptions) {
-    FadeSettings s;
-    s.fadeGroupRoot = targetRoot ? targetRoot : &sceneObject();
-    s.startAlpha = inOrOut ? 0.0f : 1.0f;
-    s.endAlpha = inOrOut ? 1.0f : 0.0f;
-    s.fadeTime = inOrOut ? kFadeInTime : kFadeOutTime;
-    s.fadeExceptions = exceptions ? *exceptions : fadeExceptions;
-    s.activateRoot = inOrOut;
-    UIFader::instance()->Fade(std::move(s));
+    UIFader::instance()->Fade(FadeSettings::Panel(targetRoot ? targetRoot : &sceneObject(), inOrOut,
+                                                  inOrOut ? kFadeInTime : kFadeOutTime,
+                                                  exceptions ? *exceptions : fadeExceptions));
 }
