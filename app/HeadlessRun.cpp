@@ -12,6 +12,19 @@
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameEvents.h"
 
+InputScript::Player ScriptPlayerFor(eng::Engine& engine) {
+    eng::Input& input = eng::Input::Of(engine);
+    eng::UiSystem& ui = eng::UiSystem::Of(engine);
+    InputScript::Player player;
+    player.fromReference = [&input](eng::Vec2 p) { return input.FromReference(p); };
+    player.pointerDown = [&input](eng::Vec2 p) { input.InjectPointerDown(p); };
+    player.pointerUp = [&input](eng::Vec2 p) { input.InjectPointerUp(p); };
+    player.keyDown = [&input](const std::string& key) { return input.InjectKeyDown(key); };
+    player.keyUp = [&input](const std::string& key) { return input.InjectKeyUp(key); };
+    player.findElement = [&ui](const std::string& name) { return ui.ElementScreenCenter(name); };
+    return player;
+}
+
 HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
     HeadlessOutcome outcome;
     eng::Prefs::SetCurrent(&prefs);
@@ -29,17 +42,9 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
     } else {
         render.SetHeadless(1920, 1080);
     }
-    eng::Input& input = eng::Input::Of(engine);
+    const InputScript::Player player = ScriptPlayerFor(engine); // also makes the input before the scene
     InstallPhysicsDebugView(engine, render);
     GameEvents::SetTriggerObserver([&](GameEvent e) { record.events.push_back({engine.time().time(), eng::EnumName(e)}); });
-
-    InputScript::Player player;
-    player.fromReference = [&](eng::Vec2 p) { return input.FromReference(p); };
-    player.pointerDown = [&](eng::Vec2 p) { input.InjectPointerDown(p); };
-    player.pointerUp = [&](eng::Vec2 p) { input.InjectPointerUp(p); };
-    player.keyDown = [&](const std::string& key) { return input.InjectKeyDown(key); };
-    player.keyUp = [&](const std::string& key) { return input.InjectKeyUp(key); };
-    player.findElement = [&](const std::string& name) { return eng::UiSystem::Of(engine).ElementScreenCenter(name); };
 
     if (!outcome.error.empty()) {
         // Nothing to run on.

@@ -33,5 +33,8 @@ struct HeadlessOutcome {
     nlohmann::ordered_json report;
 };
 
+/// A script player that acts through the engine's own input and interface.
+InputScript::Player ScriptPlayerFor(eng::Engine& engine);
+
 /// Runs it with `prefs` as the saved progress.
 HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs);

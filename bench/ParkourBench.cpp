@@ -3,16 +3,14 @@
 // same without drawing. Every 90 frames the level is loaded again and played up to the flight, outside
 // the timing.
 
-#include "app/InputScript.h"
+#include "app/HeadlessRun.h"
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/input/Input.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/ui/UiSystem.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameEvents.h"
 
@@ -52,18 +50,11 @@ struct Level {
         } else {
             render.SetHeadless(1920, 1080);
         }
-        eng::Input& input = eng::Input::Of(*engine);
+        const InputScript::Player player = ScriptPlayerFor(*engine);
         if (!engine->LoadSceneNow("Parkour_0")) return false;
         std::string error;
         std::optional<InputScript> script = InputScript::Parse(kRun, "bench", error);
         if (!script) return false;
-        InputScript::Player player;
-        player.fromReference = [&](eng::Vec2 p) { return input.FromReference(p); };
-        player.pointerDown = [&](eng::Vec2 p) { input.InjectPointerDown(p); };
-        player.pointerUp = [&](eng::Vec2 p) { input.InjectPointerUp(p); };
-        player.keyDown = [&](const std::string& key) { return input.InjectKeyDown(key); };
-        player.keyUp = [&](const std::string& key) { return input.InjectKeyUp(key); };
-        player.findElement = [&](const std::string& name) { return eng::UiSystem::Of(*engine).ElementScreenCenter(name); };
         const double start = engine->time().realtime();
         for (int i = 0; i < 1200; ++i) {
             if (!script->Play(engine->time().realtime() - start, player, error)) return false;

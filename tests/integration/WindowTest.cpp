@@ -261,8 +261,9 @@ TEST(WindowTest, ANewPlayerWinsTheFirstLevelWithTheMouse) {
     };
     int phase = 0;
     auto picture = [&](const std::string& name) {
-        if (ReadScreen(dir / "Xvfb_screen0", screen))
+        if (ReadScreen(dir / "Xvfb_screen0", screen)) {
             EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++phase) + "-" + name + ".png")));
+        }
     };
     auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
 
