@@ -13,6 +13,7 @@
 namespace eng {
 
 FLIPFALL_REGISTER_COMPONENT(Buoyancy);
+FLIPFALL_REGISTER_COMPONENT(BuoyantBody);
 
 namespace {
 
@@ -46,7 +47,19 @@ float AreaAndCentroid(const std::vector<Vec2>& poly, Vec2& centroid) {
     return std::abs(area);
 }
 
+const BuoyantBody* SettingsOf(const RigidBody& rb) {
+    const auto* settings = rb.sceneObject().GetComponent<BuoyantBody>();
+    return settings && settings->isActiveAndEnabled() ? settings : nullptr;
+}
+
 } // namespace
+
+void BuoyantBody::Describe(TypeBuilder<BuoyantBody>& t) {
+    t.Field("factor", &BuoyantBody::factor)
+        .Field("damper", &BuoyantBody::damper)
+        .Field("sinking", &BuoyantBody::sinking)
+        .Field("centerOfMass", &BuoyantBody::centerOfMass);
+}
 
 void Buoyancy::Describe(TypeBuilder<Buoyancy>& t) {
     t.Field("density", &Buoyancy::density)
@@ -81,7 +94,7 @@ void Buoyancy::OnFixedUpdate() {
                 if (!rb || rb->isKinematic || !rb->useGravity) continue;
                 if (std::none_of(bodies_.begin(), bodies_.end(),
                                  [&](const Floating& f) { return f.rigidBody == rb; }))
-                    bodies_.push_back({rb, other->GetBody()});
+                    bodies_.push_back({rb, other->GetBody(), SettingsOf(*rb)});
             }
         }
     }
@@ -117,10 +130,21 @@ void Buoyancy::OnFixedUpdate() {
         }
         if (!(submerged > 0.0f) || !(total > 0.0f)) continue;
         RigidBody& rb = *f.rigidBody;
-        rb.AddForceAtPosition(g * (-density * submerged), moment / submerged);
         const float share = std::min(1.0f, submerged / total);
-        rb.AddForce(rb.velocity() * (-linearDamping * share * rb.simulatedMass()));
-        rb.AddTorque(-angularDamping * share * rb.inertia() * rb.angularVelocity() * kDeg2Rad);
+        if (!f.settings) {
+            rb.AddForceAtPosition(g * (-density * submerged), moment / submerged);
+            rb.AddForce(rb.velocity() * (-linearDamping * share * rb.simulatedMass()));
+            rb.AddTorque(-angularDamping * share * rb.inertia() * rb.angularVelocity() * kDeg2Rad);
+            continue;
+        }
+        const BuoyantBody& own = *f.settings;
+        const float submersion = own.sinking > 0.0f ? std::min(1.0f, share / own.sinking) : 1.0f;
+        const Vec2 at = own.centerOfMass.xy() == Vec2{}
+                            ? moment / submerged
+                            : rb.position() + Rotate(own.centerOfMass.xy(), rb.rotation());
+        rb.AddForceAtPosition(g * (-own.factor * density * submersion * total), at);
+        rb.AddForce(rb.velocity() * (-own.damper * submersion * rb.simulatedMass()));
+        rb.AddTorque(-own.damper * submersion * rb.inertia() * rb.angularVelocity() * kDeg2Rad);
     }
 }
 

@@ -18,6 +18,8 @@ namespace {
 // way round; started from the old impulse, the springs of a figure keep rocking it instead of settling.
 // So the spring starts every step afresh. Box2D keeps the member to itself; it is reached through a
 // pointer to member formed in a derived class.
+constexpr float kMinDampingRatio = 0.5f;
+
 struct MotorImpulse : b2RevoluteJoint {
     static constexpr float b2RevoluteJoint::*of = &MotorImpulse::m_motorImpulse;
 };
@@ -104,9 +106,14 @@ void HingeJoint::BeforeStep(float dt) {
     //   that, so a hinge deep in a figure bends it at the pace its spring can instead of snapping it in
     //   one step.
     // The solver works the motors of neighbouring hinges and the contacts out together.
+    // A drive never rings: its damper counts at least as a damping ratio of kMinDampingRatio on the
+    // whole (2·ζ·sqrt(k·I)). A soft, lightly damped spring would otherwise swing a figure's upper body
+    // about its hips for many seconds after every pose change, the chain's hinges handing the swing on
+    // to each other.
     const float local = LimbInertia();
     const float whole = std::max(local, DriveInertia());
-    const float k = std::max(0.0f, spring.spring), d = std::max(0.0f, spring.damper);
+    const float k = std::max(0.0f, spring.spring);
+    const float d = std::max({0.0f, spring.damper, 2.0f * kMinDampingRatio * std::sqrt(k * whole)});
     if (!(local > 0.0f) || (k == 0.0f && d == 0.0f)) {
         j->EnableMotor(false);
         return;
@@ -124,7 +131,8 @@ void HingeJoint::BeforeStep(float dt) {
     j->*MotorImpulse::of = 0.0f;
     j->EnableMotor(true);
     j->SetMotorSpeed(reached(local, kLocal, dLocal));
-    j->SetMaxMotorTorque(whole * std::abs(reached(whole, k, d) - w) / dt);
+    // At least the plain spring's k·error, so under a steady load it sags as far as a spring would.
+    j->SetMaxMotorTorque(std::max(whole * std::abs(reached(whole, k, d) - w) / dt, k * std::abs(error)));
 }
 
 } // namespace eng

@@ -59,8 +59,10 @@ struct JointMotor {
 /// the torque it may use, so a whole figure bends at the pace its springs can. A spring stiffer than a
 /// step can follow on its two limbs (above (I + dt·damper) / dt²) acts on them as that stiffest one,
 /// critically damped. Stiff springs on light limbs therefore settle instead of gaining energy, and a
-/// figure stays together. Under a steady load a spring gives a little more than k·angle would suggest,
-/// by about 1 + dt·damper/I + dt²·spring/I (I the inertia of the two sides).
+/// figure stays together. The damper never counts less than half the critical damping of the two sides
+/// (2 · 0.5 · sqrt(spring · I)), so a soft spring with little or no damper settles too, within a few of
+/// its swings, instead of ringing. The torque is never less than spring · error, so under a steady load a
+/// spring sags as far as a plain spring would.
 class HingeJoint final : public Joint {
     FLIPFALL_COMPONENT(HingeJoint, Joint)
 public:

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -11,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -73,7 +72,10 @@ public:
 
     Vec2 gravity() const; // m/s²
     void SetGravity(Vec2 metresPerSecond2);
-    int velocityIterations = 8; // solver passes per step
+    // Solver passes per step. A figure is a chain of thirteen driven hinges on light limbs; with fewer
+    // than about 16 velocity passes the drives of a stiff chain are left half solved each step and the
+    // remainder rings through the figure as a slow wobble of several degrees.
+    int velocityIterations = 16;
     int positionIterations = 3;
 
     void SetLayerCollision(int layerA, int layerB, bool collide);

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
+#include "engine/physics/Buoyancy.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -165,8 +166,21 @@ void StickmanPhysicsController::Initialize(IStickmanPhysicsAnimation& driver) {
     // pose right after this: build the joints now, in the template's pose the offsets above refer to.
     eng::PhysicsWorld::Of(engine()).SyncTransforms();
 
-    // Water: the engine's water is a volume (Buoyancy) that lifts every body inside it, so the limbs
-    // need no component of their own; the buoyancy fields stay for the templates.
+    // Water lifts every body in it by the water's rule; a figure that opts in floats each limb by its own
+    // settings instead. Initialize may run again: a limb keeps its one component.
+    if (useBuoyancyPhysics) {
+        for (const eng::Ref<StickmanPhysicsLimb>& ref : physicsLimbs) {
+            StickmanPhysicsLimb* limb = ref.Get();
+            if (!limb) continue;
+            eng::SceneObject& object = limb->sceneObject();
+            auto* buoyant = object.GetComponent<eng::BuoyantBody>();
+            if (!buoyant) buoyant = object.AddComponent<eng::BuoyantBody>();
+            buoyant->factor = buoyancyFactor;
+            buoyant->damper = buoyancyDamper;
+            buoyant->centerOfMass = buoyancyCenterOfMass;
+            buoyant->sinking = buoyancySinking;
+        }
+    }
 }
 
 void StickmanPhysicsController::InitializePhysics() {

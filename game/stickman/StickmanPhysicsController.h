@@ -131,12 +131,12 @@ public:
     // Stiffness.
     std::vector<JointsFrequencyStateCondition> jointsFrequencyConditions; // in priority order
 
-    // Water: passed to per-limb buoyancy; the engine's water is a volume that lifts every body in it.
+    // Water: with useBuoyancyPhysics, Initialize gives every limb a BuoyantBody with these settings.
     bool useBuoyancyPhysics = false;
-    float buoyancyFactor = 0.47f;
-    float buoyancyDamper = 0.5f;
-    float buoyancySinking = 0.95f;
-    eng::Vec3 buoyancyCenterOfMass;
+    float buoyancyFactor = 0.47f;   // times the lift of the water a limb displaces
+    float buoyancyDamper = 0.5f;    // 1/s, a submerged limb's velocity and spin damping
+    float buoyancySinking = 0.95f;  // share of a limb under water that already gives the full lift
+    eng::Vec3 buoyancyCenterOfMass; // m, limb frame, where the lift acts; zero: the submerged part's centre
 
     /// What cloning placements does to each limb body when no callback is given: stops it.
     RigidbodyFunc defaultCloneRbFunc = [](eng::RigidBody& rb) {

@@ -107,11 +107,15 @@ struct FakeLevel {
         const bool hasTakeoffInputs = plan.aim != Aim::none || plan.tapAfterZone;
         if (hasTakeoffInputs || !plan.air.empty()) {
             EXPECT_TRUE(anchors.zoneAt.has_value()) << plan.Describe();
-            if (anchors.zoneAt) EXPECT_NEAR(*anchors.zoneAt, ZoneAt(plan), 1e-9) << plan.Describe();
+            if (anchors.zoneAt) {
+                EXPECT_NEAR(*anchors.zoneAt, ZoneAt(plan), 1e-9) << plan.Describe();
+            }
         }
         if (!plan.air.empty()) {
             EXPECT_TRUE(anchors.takeoffAt.has_value()) << plan.Describe();
-            if (anchors.takeoffAt) EXPECT_NEAR(*anchors.takeoffAt, TakeoffAt(plan), 1e-9) << plan.Describe();
+            if (anchors.takeoffAt) {
+                EXPECT_NEAR(*anchors.takeoffAt, TakeoffAt(plan), 1e-9) << plan.Describe();
+            }
         }
         RunOutcome outcome;
         for (const RunPlan::AirInput& input : plan.air) {

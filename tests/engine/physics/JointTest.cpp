@@ -298,10 +298,13 @@ TEST_F(JointTest, StiffChainDroppedOnTheGroundLandsWithoutExploding) {
     }
 }
 
-TEST_F(JointTest, WeakSpringReachesItsTargetLikeAPlainSpring) {
+TEST_F(JointTest, WeakSpringWithoutDamperSwingsToItsTargetAndSettles) {
     world().SetGravity({0.0f, 0.0f});
     // A disc turning about its centre: I = m r² / 2 = 0.125 kg·m², so k = 5 N·m/rad swings with
-    // ω0 = sqrt(k / I) = 6.32 rad/s and first reaches its target a quarter period, 0.248 s, after release.
+    // ω0 = sqrt(k / I) = 6.32 rad/s. With no damper the drive still damps it at half the critical rate
+    // (ζ = 0.5), like a spring with that damper: it first reaches its target (π − acos ζ) / (ω0·sqrt(1 −
+    // ζ²)) = 0.38 s after release, overshoots it by e^(−πζ / sqrt(1 − ζ²)) = 16 % of the turn at most, and
+    // settles.
     SceneObject& o = Object("disc", {0.0f, 0.0f});
     auto* rb = o.AddComponent<RigidBody>();
     rb->angularDrag = 0.0f;
@@ -309,15 +312,17 @@ TEST_F(JointTest, WeakSpringReachesItsTargetLikeAPlainSpring) {
     auto* hj = o.AddComponent<HingeJoint>();
     hj->useSpring = true;
     hj->spring = {5.0f, 0.0f, 60.0f};
-    float reachedAt = -1.0f;
-    for (int i = 1; i <= 30 && reachedAt < 0.0f; ++i) {
+    float reachedAt = -1.0f, peak = 0.0f;
+    for (int i = 1; i <= 100; ++i) {
         Steps(1);
-        if (hj->angle() >= 60.0f) reachedAt = float(i) * kStep;
+        if (hj->angle() >= 60.0f && reachedAt < 0.0f) reachedAt = float(i) * kStep;
+        peak = std::max(peak, hj->angle());
     }
-    EXPECT_NEAR(reachedAt, 0.248f, 0.03f);
-    hj->spring.damper = 0.5f;
-    Steps(500);
-    EXPECT_NEAR(hj->angle(), 60.0f, 1.0f);
+    EXPECT_NEAR(reachedAt, 0.40f, 0.05f);
+    EXPECT_GT(peak, 63.0f); // still a spring: it swings past its target,
+    EXPECT_LT(peak, 70.0f); // but no further than the damping allows
+    Steps(150);
+    EXPECT_NEAR(hj->angle(), 60.0f, 0.5f);
 }
 
 TEST_F(JointTest, SoftSpringSagsUnderLoadLikeASpring) {

@@ -18,6 +18,8 @@ std::atomic<long> allocations{0};
 } // namespace
 
 #if FLIPFALL_COUNT_ALLOCATIONS
+// The replacements pair malloc with free; once inlined, GCC takes the pair for new with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;

@@ -2,7 +2,9 @@
 #include "tests/game/stickman/StickmanFixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace stickman_testing {
 namespace {
@@ -54,16 +56,23 @@ void Measure(const Figure& f, Tracking& t) {
     }
 }
 
-// Measured bounds, degrees of joint error and m/s. A held pose is reached within 0.5 degrees when the
-// damper is at least a tenth of the spring (s); lightly damped stiff hinges keep a jitter of up to 10.5
-// degrees in the chain. The snap from standing to the held tuck moves limb ends at up to 11.4 m/s.
-// Through the flip the worst error is 20.8 degrees (rms 5.2), 6.1 degrees half a second after it.
-constexpr float kHoldBound = 3.0f; // damped hinges
-constexpr float kLightlyDampedBound = 13.0f;
-constexpr float kSpeedBound = 15.0f;
-constexpr float kFlipWorstBound = 28.0f;
-constexpr float kFlipRmsBound = 7.5f;
-constexpr float kAfterFlipBound = 8.0f;
+constexpr std::array<float, 7> kSprings{50, 150, 500, 1500, 5000, 15000, 50000}; // N·m/rad
+constexpr std::array<float, 6> kDampers{0, 0.5f, 5, 15, 50, 500};                // N·m·s/rad
+constexpr std::array<float, 2> kSteps{1.0f / 50.0f, 1.0f / 60.0f};               // s
+
+// A held pose is reached and kept within 3 degrees at every joint, whatever the spring and damper. The
+// snap from standing to the held tuck moves limb ends at up to 11.4 m/s; nothing in free flight may go
+// faster than that explains.
+// A held pose is reached and kept within 3 degrees at every joint, whatever the spring and damper. The
+// snap from standing to the held tuck moves limb ends at up to 11.4 m/s; nothing in free flight may go
+// faster than that explains, and no hinge may open. Through the flip the worst error is 13.5
+// degrees (rms 4.6), 1.4 degrees half a second after it.
+constexpr float kHoldBound = 3.0f;       // degrees
+constexpr float kSpeedBound = 15.0f;     // m/s
+constexpr float kGapBound = 0.02f;       // m
+constexpr float kFlipWorstBound = 18.0f; // degrees
+constexpr float kFlipRmsBound = 6.0f;    // degrees
+constexpr float kAfterFlipBound = 3.0f;  // degrees
 
 class RagdollFollowTest : public StickmanTest {
 protected:
@@ -83,37 +92,54 @@ protected:
     }
 };
 
-TEST_F(RagdollFollowTest, HeldPoseIsReachedAndHeldAcrossStiffnessAndStep) {
-    for (const float dt : {1.0f / 50.0f, 1.0f / 60.0f})
-        for (const float spring : {50.0f, 500.0f, 5000.0f, 50000.0f})
-            for (const float damper : {0.0f, 5.0f, 50.0f, 500.0f}) {
-                SCOPED_TRACE("dt " + std::to_string(dt) + " spring " + std::to_string(spring) + " damper " +
-                             std::to_string(damper));
+// Every cell of the stiffness table, at both fixed steps: the twin is held in a tuck, the ragdoll bends
+// into it from standing and must then hold it. The worst hold error of each cell is printed as a table
+// (rows: spring, columns: damper) so a change to the drive shows where it moved the envelope.
+TEST_F(RagdollFollowTest, HeldPoseIsReachedAndHeldAcrossTheWholeStiffnessTable) {
+    std::array<std::array<std::array<float, kDampers.size()>, kSprings.size()>, kSteps.size()> worst{};
+    for (size_t st = 0; st < kSteps.size(); ++st)
+        for (size_t sp = 0; sp < kSprings.size(); ++sp)
+            for (size_t dm = 0; dm < kDampers.size(); ++dm) {
+                const float dt = kSteps[st], spring = kSprings[sp], damper = kDampers[dm];
+                SCOPED_TRACE("dt 1/" + std::to_string(std::lround(1.0f / dt)) + " spring " +
+                             std::to_string(spring) + " damper " + std::to_string(damper));
                 SetStep(dt);
                 const Figure f = MakeFigure({0, 20});
+                ASSERT_NE(f.controller, nullptr);
                 f.twin->spring = spring;
                 f.twin->damper = damper;
                 Tuck(f, 0.6f);
-                // An overdamped hinge closes its error with the time constant damper / spring (s).
-                const float settleSeconds = std::clamp(6.0f * damper / spring, 4.0f, 40.0f);
+                // An overdamped hinge closes its error with the time constant damper / spring (s); a soft
+                // one swings the upper body about the hips with a period of about 8 / sqrt(spring) s.
+                const float settleSeconds =
+                    std::clamp(std::max(6.0f * damper / spring, 40.0f / std::sqrt(spring)), 3.0f, 40.0f);
                 Tracking settle, hold;
-                for (int i = 0; i < int(std::lround(settleSeconds / dt)); ++i) {
+                const int settleSteps = int(std::lround(settleSeconds / dt));
+                const int holdSteps = int(std::lround(1.0f / dt));
+                for (int i = 0; i < settleSteps + holdSteps; ++i) {
                     Drive(f);
                     Steps(1);
-                    Measure(f, settle);
+                    Measure(f, i < settleSteps ? settle : hold);
                 }
-                for (int i = 0; i < int(std::lround(1.0f / dt)); ++i) {
-                    Drive(f);
-                    Steps(1);
-                    Measure(f, hold);
-                }
+                worst[st][sp][dm] = hold.worst;
                 EXPECT_TRUE(settle.finite && hold.finite);
-                EXPECT_LT(hold.worst, damper >= 0.1f * spring ? kHoldBound : kLightlyDampedBound);
-                // Nothing launched the figure: no limb may move faster than the pose change explains.
+                EXPECT_LT(hold.worst, kHoldBound);
                 EXPECT_LT(std::max(settle.fastest, hold.fastest), kSpeedBound);
-                EXPECT_LT(std::max(settle.widestGap, hold.widestGap), 0.02f);
+                EXPECT_LT(std::max(settle.widestGap, hold.widestGap), kGapBound);
                 Remove(f);
             }
+    // The envelope, so a change to the drive shows where it moved: rows spring, columns damper.
+    for (size_t st = 0; st < kSteps.size(); ++st) {
+        std::printf("worst hold error (degrees), step 1/%.0f s\n  spring \\ damper", 1.0f / kSteps[st]);
+        for (const float damper : kDampers)
+            std::printf(" %7g", damper);
+        for (size_t sp = 0; sp < kSprings.size(); ++sp) {
+            std::printf("\n  %15g", kSprings[sp]);
+            for (const float e : worst[st][sp])
+                std::printf(" %7.2f", e);
+        }
+        std::printf("\n");
+    }
 }
 
 TEST_F(RagdollFollowTest, JointsFollowTheTwinThroughATuckedFlip) {
@@ -139,11 +165,13 @@ TEST_F(RagdollFollowTest, JointsFollowTheTwinThroughATuckedFlip) {
             Steps(1);
             if (i >= int(std::lround(0.5f / dt))) Measure(f, after);
         }
+        std::printf("flip, step 1/%.0f s: worst %.1f, rms %.1f, half a second after %.1f degrees\n",
+                    1.0f / dt, flip.worst, flip.rms(), after.worst);
         EXPECT_TRUE(flip.finite && after.finite);
         EXPECT_LT(flip.worst, kFlipWorstBound);
         EXPECT_LT(flip.rms(), kFlipRmsBound);
         EXPECT_LT(after.worst, kAfterFlipBound);
-        EXPECT_LT(flip.widestGap, 0.02f);
+        EXPECT_LT(flip.widestGap, kGapBound);
         Remove(f);
     }
 }

@@ -1,3 +1,4 @@
+#include "engine/physics/Buoyancy.h"
 #include "engine/physics/HingeJoint.h"
 #include "game/stickman/PhysicsUtils.h"
 #include "tests/game/stickman/StickmanFixture.h"
@@ -31,6 +32,78 @@ TEST_F(StickmanTest, InitializeTiesEveryLimbToTheControllerAndTheTwin) {
         EXPECT_EQ(info.joint.Get(), limb.hj.Get());
         EXPECT_NEAR(info.worldAngleToZeroAngle, -limb.transform().rotation().EulerZ(), 1e-3);
     }
+}
+
+TEST_F(StickmanTest, BuoyancyPhysicsGivesEveryLimbOneBuoyantBodyWithTheFigureSettings) {
+    const Figure f = MakeFigure({0, 5});
+    ASSERT_EQ(f.controller->physicsLimbs.size(), 14u);
+    ASSERT_FALSE(f.controller->useBuoyancyPhysics) << "the template leaves it off";
+    for (std::string_view name : StickmanSkeletonUtils::skeletonLimbs)
+        EXPECT_TRUE(f.Limb(name).sceneObject().GetComponents<eng::BuoyantBody>().empty()) << name;
+
+    struct Settings {
+        float factor, damper, sinking;
+        eng::Vec3 centerOfMass;
+    };
+    // Initialize runs again with other settings: each limb keeps one component, with the new values.
+    for (const Settings& s :
+         {Settings{0.6f, 0.7f, 0.8f, {0.1f, 0.02f, 0.0f}}, Settings{0.47f, 0.5f, 0.95f, {}}}) {
+        f.controller->useBuoyancyPhysics = true;
+        f.controller->buoyancyFactor = s.factor;
+        f.controller->buoyancyDamper = s.damper;
+        f.controller->buoyancySinking = s.sinking;
+        f.controller->buoyancyCenterOfMass = s.centerOfMass;
+        f.controller->Initialize(*f.twin);
+        for (std::string_view name : StickmanSkeletonUtils::skeletonLimbs) {
+            SCOPED_TRACE(std::string(name));
+            const std::vector<eng::BuoyantBody*> found =
+                f.Limb(name).sceneObject().GetComponents<eng::BuoyantBody>();
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_FLOAT_EQ(found[0]->factor, s.factor);
+            EXPECT_FLOAT_EQ(found[0]->damper, s.damper);
+            EXPECT_FLOAT_EQ(found[0]->sinking, s.sinking);
+            EXPECT_EQ(found[0]->centerOfMass, s.centerOfMass);
+        }
+    }
+}
+
+// The limbs weigh about 14 kg/m² of the plane; water of 60 kg/m² floats a figure with room to spare.
+// A figure that opts in gets 0.47 / 0.95 of that lift on every limb: the water still catches it and
+// brings it back to the surface, but it dives deeper than a figure on the water's own rule. A figure
+// dropped beside the pool falls to the floor.
+TEST_F(StickmanTest, WaterCatchesABuoyantFigureWhichDivesDeeperThanAPlainOne) {
+    StaticBox("floor", {0, -10.5f}, {100, 1});
+    eng::SceneObject& pool = Object("pool", {4, -5}, GameLayers::water);
+    auto* volume = pool.AddComponent<eng::BoxCollider>();
+    volume->size = {18, 10};
+    volume->isTrigger = true;
+    pool.AddComponent<eng::Buoyancy>()->density = 60.0f;
+
+    Figure buoyant = MakeFigure({0, 3});
+    buoyant.controller->useBuoyancyPhysics = true;
+    buoyant.controller->Initialize(*buoyant.twin);
+    Figure plain = MakeFigure({8, 3});
+    Figure dry = MakeFigure({30, 3});
+    auto meanY = [](const Figure& f) {
+        float y = 0.0f;
+        for (const auto& limb : f.controller->physicsLimbs)
+            y += limb->rb->position().y;
+        return y / float(f.controller->physicsLimbs.size());
+    };
+
+    float buoyantDeepest = 0.0f, plainDeepest = 0.0f;
+    for (int i = 0; i < 1000; ++i) {
+        Steps(1);
+        for (const Figure* f : {&buoyant, &plain, &dry})
+            Follow(*f);
+        buoyantDeepest = std::min(buoyantDeepest, meanY(buoyant));
+        plainDeepest = std::min(plainDeepest, meanY(plain));
+    }
+    EXPECT_GT(buoyantDeepest, -8.0f) << "caught well above the floor";
+    EXPECT_LT(buoyantDeepest, plainDeepest - 1.0f) << "less lift: dives deeper";
+    EXPECT_NEAR(meanY(buoyant), 0.0f, 0.5f) << "back afloat";
+    EXPECT_NEAR(meanY(plain), 0.0f, 0.5f);
+    EXPECT_LT(meanY(dry), -9.5f) << "on the floor";
 }
 
 TEST_F(StickmanTest, TwinHierarchyMatchesTheJointsAndTheDefaultPoseMatchesTheRagdoll) {

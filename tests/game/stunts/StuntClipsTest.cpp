@@ -361,9 +361,9 @@ TEST(StuntLab, FlipFromTheRunJumpTucksTheRagdollAndTheReportListsIt) {
 }
 
 // Every stunt of the table from the same run jump, in the air from start to end: the ragdoll really
-// takes each shape, and chases the twin within the bounds measured for these clips and stiffnesses
-// (worst so far: rms 52 degrees and peak 147 for Stunned, which thrashes on purpose; the others
-// stay under rms 29).
+// takes each shape (at least 77 degrees from the stretch, which held changes by 41), and chases the twin
+// within the bounds measured for these clips and stiffnesses (worst so far: rms 48 degrees and peak 142
+// for Stunned, which thrashes on purpose; the others stay under rms 23 and peak 95).
 TEST(StuntLab, EveryStuntOfTheTableIsPerformedInTheAirAndFollowedWithinItsBound) {
     eng::Log::Clear();
     eng::Engine engine;
@@ -385,10 +385,12 @@ TEST(StuntLab, EveryStuntOfTheTableIsPerformedInTheAirAndFollowedWithinItsBound)
         SCOPED_TRACE(r.name);
         EXPECT_EQ(r.name, table[i]);
         EXPECT_FALSE(r.landed);
-        if (r.name != "stunt_stretch_0") EXPECT_GT(r.maxShapeChange, 80.0f);
+        if (r.name != "stunt_stretch_0") {
+            EXPECT_GT(r.maxShapeChange, 70.0f);
+        }
         const bool thrashes = r.name == "stunt_stunned_0";
-        EXPECT_LT(r.rmsTrackingError, thrashes ? 60.0f : 32.0f);
-        EXPECT_LT(r.maxTrackingError, thrashes ? 160.0f : 125.0f);
+        EXPECT_LT(r.rmsTrackingError, thrashes ? 55.0f : 26.0f);
+        EXPECT_LT(r.maxTrackingError, thrashes ? 155.0f : 105.0f);
     }
 }
 
