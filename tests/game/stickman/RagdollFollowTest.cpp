@@ -62,11 +62,8 @@ constexpr std::array<float, 2> kSteps{1.0f / 50.0f, 1.0f / 60.0f};              
 
 // A held pose is reached and kept within 3 degrees at every joint, whatever the spring and damper. The
 // snap from standing to the held tuck moves limb ends at up to 11.4 m/s; nothing in free flight may go
-// faster than that explains.
-// A held pose is reached and kept within 3 degrees at every joint, whatever the spring and damper. The
-// snap from standing to the held tuck moves limb ends at up to 11.4 m/s; nothing in free flight may go
-// faster than that explains, and no hinge may open. Through the flip the worst error is 13.5
-// degrees (rms 4.6), 1.4 degrees half a second after it.
+// faster than that explains, and no hinge may open. Through the flip the worst error is 10.3
+// degrees (rms 4.4), 0.9 degrees half a second after it.
 constexpr float kHoldBound = 3.0f;       // degrees
 constexpr float kSpeedBound = 15.0f;     // m/s
 constexpr float kGapBound = 0.02f;       // m
@@ -110,7 +107,8 @@ TEST_F(RagdollFollowTest, HeldPoseIsReachedAndHeldAcrossTheWholeStiffnessTable) 
                 f.twin->damper = damper;
                 Tuck(f, 0.6f);
                 // An overdamped hinge closes its error with the time constant damper / spring (s); a soft
-                // one swings the upper body about the hips with a period of about 8 / sqrt(spring) s.
+                // one swings the upper body about the hips with a period of about 8 / sqrt(spring) s, and
+                // gets five of them.
                 const float settleSeconds =
                     std::clamp(std::max(6.0f * damper / spring, 40.0f / std::sqrt(spring)), 3.0f, 40.0f);
                 Tracking settle, hold;
