@@ -386,29 +386,27 @@ void StickmanPlayer::SummonDust(const eng::Collision& collision) {
 }
 
 void StickmanPlayer::PlayScream() {
-    const float now = float(engine().time().time());
-    if (!(now > lastScreamTime + screamDelay)) return;
-    EffectsManager* fx = EffectsManager::instance();
-    if (!fx) return;
-    eng::Random& random = eng::Random::Global();
-    const std::string name = fx->GetPlayerRandomScreamSoundName();
-    const float volume = random.Range(0.1f, 0.3f);
-    const float pitch = random.Range(0.6f, 0.9f);
-    fx->PlaySoundOnce(name, SoundPlaySettings{volume, pitch});
-    lastScreamTime = now;
+    PlayRateLimited(lastScreamTime, screamDelay, &EffectsManager::GetPlayerRandomScreamSoundName, 0.6f, 0.9f);
 }
 
 void StickmanPlayer::PlayImpactSound() {
+    PlayRateLimited(lastImpactSoundTime, impactSoundDelay, &EffectsManager::GetPlayerRandomImpactSoundName,
+                    0.8f, 1.0f);
+}
+
+void StickmanPlayer::PlayRateLimited(float& lastTime, float delay,
+                                     std::string (EffectsManager::*pickName)() const, float minPitch,
+                                     float maxPitch) {
     const float now = float(engine().time().time());
-    if (!(now > lastImpactSoundTime + impactSoundDelay)) return;
+    if (!(now > lastTime + delay)) return;
     EffectsManager* fx = EffectsManager::instance();
     if (!fx) return;
     eng::Random& random = eng::Random::Global();
-    const std::string name = fx->GetPlayerRandomImpactSoundName();
+    const std::string name = (fx->*pickName)();
     const float volume = random.Range(0.1f, 0.3f);
-    const float pitch = random.Range(0.8f, 1.0f);
+    const float pitch = random.Range(minPitch, maxPitch);
     fx->PlaySoundOnce(name, SoundPlaySettings{volume, pitch});
-    lastImpactSoundTime = now;
+    lastTime = now;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+class EffectsManager;
 class JumpDirectionArrow;
 class RunJumpDirectionArrow;
 class RunZoneTrigger;
@@ -138,6 +139,10 @@ private:
     void DeathSequence();
     void PlayScream();
     void PlayImpactSound();
+    /// A sound picked by `pickName` at a random quiet volume and a pitch in [minPitch, maxPitch], unless
+    /// one played less than `delay` s ago (`lastTime`, scaled s, is when the last one played).
+    void PlayRateLimited(float& lastTime, float delay, std::string (EffectsManager::*pickName)() const,
+                         float minPitch, float maxPitch);
     void SummonDust(const eng::Collision& collision);
     StickmanPhysicsController* Ragdoll() const;
     StickmanAnimationController* Twin() const;

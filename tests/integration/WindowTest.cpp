@@ -82,6 +82,17 @@ struct Screen {
 
 uint32_t BigEndian(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
+/// The id of the game's window once it has appeared on the display `env` names, or empty after 10 s.
+std::string WaitForWindow(const std::string& env) {
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+        window = Capture(env + " xdotool search --name '^Flipfall$' 2>/dev/null | head -1");
+    }
+    window.erase(window.find_last_not_of("\n") + 1);
+    return window;
+}
+
 bool ReadScreen(const fs::path& file, Screen& s) {
     std::ifstream in(file, std::ios::binary);
     s.data.assign(std::istreambuf_iterator<char>(in), {});
@@ -142,13 +153,8 @@ TEST(WindowTest, OpensTitledAndReactsToAClick) {
                              dir / "game.log");
     ASSERT_GT(game, 0);
 
-    std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        std::this_thread::sleep_for(100ms);
-        window = Capture(env + " xdotool search --name '^Flipfall$' 2>/dev/null | head -1");
-    }
+    const std::string window = WaitForWindow(env);
     ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
-    window.erase(window.find_last_not_of("\n") + 1);
     const std::string geometry = Capture(env + " xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("1280x720"), std::string::npos) << geometry;
     Capture(env + " xdotool windowmove " + window + " 0 0");
@@ -237,13 +243,8 @@ TEST(WindowTest, ANewPlayerWinsTheFirstLevelWithTheMouse) {
                              {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
                              dir / "game.log");
     ASSERT_GT(game, 0);
-    std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        std::this_thread::sleep_for(100ms);
-        window = Capture(env + " xdotool search --name '^Flipfall$' 2>/dev/null | head -1");
-    }
+    const std::string window = WaitForWindow(env);
     ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
-    window.erase(window.find_last_not_of("\n") + 1);
     Capture(env + " xdotool windowmove " + window + " 0 0");
     Screen screen;
     bool drawn = false;

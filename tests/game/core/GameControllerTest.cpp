@@ -1,47 +1,27 @@
-#include <gtest/gtest.h>
-
 #include "engine/core/Log.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/GameEvents.h"
 #include "game/core/KillerGC.h"
 #include "game/core/ParkourGC.h"
 #include "game/core/RoutineManager.h"
+#include "tests/game/core/ControllerFixture.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-class GameControllerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        eng::Prefs::SetCurrent(&prefs);
-        GameEvents::UnregisterAllEvents();
-        engine.SetSceneLoader([this](eng::Engine& e, const std::string& name) {
-            e.SetActiveSceneName(name);
-            loads.push_back(name);
-            return true;
-        });
-    }
-    void TearDown() override { eng::Prefs::SetCurrent(nullptr); }
-    template <class GC>
-    GC* MakeController(const std::string& scene, int lives = 3) {
-        engine.SetActiveSceneName(scene);
-        eng::SceneObject& o = engine.CreateObjectUnderConstruction("controller");
-        GC* gc = o.AddComponent<GC>();
-        gc->maxPlayerLifesCount = lives;
-        engine.FinishConstruction(o);
-        return gc;
-    }
-    eng::Prefs prefs;
-    eng::Engine engine;
-    std::vector<std::string> loads;
-};
+using GameControllerTest = ControllerFixture;
 
 TEST_F(GameControllerTest, SceneNamesGiveKindAndNumber) {
     struct Case {
         std::string scene;
         int type, id;
     };
-    for (const Case& c : std::vector<Case>{{"Parkour_0", 0, 0}, {"Killer_12", 1, 12}, {"Arena_4", -1, 4},
-                                           {"menu", -1, 0}, {"Parkour_x", 0, 0}}) {
+    for (const Case& c : std::vector<Case>{{"Parkour_0", 0, 0},
+                                           {"Killer_12", 1, 12},
+                                           {"Arena_4", -1, 4},
+                                           {"menu", -1, 0},
+                                           {"Parkour_x", 0, 0}}) {
         const auto parsed = GameControllerBase::ParseSceneName(c.scene);
         EXPECT_EQ(parsed.levelType, c.type) << c.scene;
         EXPECT_EQ(parsed.levelID, c.id) << c.scene;
@@ -86,10 +66,12 @@ TEST_F(GameControllerTest, NextLevelClearsTheBusStopsDelayedActionsAndLoads) {
     gc->NextLevel();
     GameEvents::TriggerEvent(GameEvent::on_start_gameplay);
     EXPECT_EQ(gc->GetGameState(), GameState::before_start); // the registration is gone
-    for (int i = 0; i < 10; ++i) engine.RunFrame(1.0f / 60.0f);
+    for (int i = 0; i < 10; ++i)
+        engine.RunFrame(1.0f / 60.0f);
     EXPECT_EQ(fired, 0);
     EXPECT_TRUE(loads.empty()); // the overlay covers the screen first
-    for (int i = 0; i < 25; ++i) engine.RunFrame(1.0f / 60.0f);
+    for (int i = 0; i < 25; ++i)
+        engine.RunFrame(1.0f / 60.0f);
     EXPECT_EQ(loads, (std::vector<std::string>{"Killer_13"}));
 }
 

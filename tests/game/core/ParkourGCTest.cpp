@@ -1,52 +1,37 @@
-#include <gtest/gtest.h>
+#include "game/core/ParkourGC.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/GameData.h"
 #include "game/core/GameEvents.h"
-#include "game/core/ParkourGC.h"
 #include "game/effects/SoundPlayerInstance.h"
+#include "tests/game/core/ControllerFixture.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-/// A Parkour controller alone in a scene of a given name, with a fresh store; scene loads are
-/// recorded instead of performed.
-class ParkourGCTest : public ::testing::Test {
+/// A Parkour controller alone in a scene of a given name, with a fresh store.
+class ParkourGCTest : public ControllerFixture {
 protected:
-    void SetUp() override {
-        eng::Prefs::SetCurrent(&prefs);
-        GameEvents::UnregisterAllEvents();
-        engine.SetSceneLoader([this](eng::Engine& e, const std::string& name) {
-            e.SetActiveSceneName(name);
-            loads.push_back(name);
-            return true;
-        });
-    }
-    void TearDown() override { eng::Prefs::SetCurrent(nullptr); }
-
     ParkourGC* MakeLevel(const std::string& scene) {
-        engine.SetActiveSceneName(scene);
-        eng::SceneObject& o = engine.CreateObjectUnderConstruction("controller");
-        ParkourGC* gc = o.AddComponent<ParkourGC>();
-        engine.FinishConstruction(o);
+        ParkourGC* gc = MakeController<ParkourGC>(scene);
         Run(0.2); // past the sounds' first delay
         return gc;
     }
     void Run(double seconds) {
-        for (int i = 0; i < int(seconds * 60.0 + 0.5); ++i) engine.RunFrame(1.0f / 60.0f);
+        for (int i = 0; i < int(seconds * 60.0 + 0.5); ++i)
+            engine.RunFrame(1.0f / 60.0f);
     }
     int Money() { return prefs.GetInt(GameData::kMoneyKey, GameData::kDefaultMoney); }
     int LevelKey(int id) { return prefs.GetInt("parkour_level_" + std::to_string(id), 0); }
     size_t SoundsPlaying() {
         size_t n = 0;
-        for (SoundPlayerInstance* s : engine.FindComponents<SoundPlayerInstance>()) n += s->sceneObject().activeSelf();
+        for (SoundPlayerInstance* s : engine.FindComponents<SoundPlayerInstance>())
+            n += s->sceneObject().activeSelf();
         return n;
     }
-
-    eng::Prefs prefs;
-    eng::Engine engine;
-    std::vector<std::string> loads;
 };
 
 TEST_F(ParkourGCTest, AWinPaysTheFirstRewardOnceThenTheLaterOneAndOpensTheNextLevel) {

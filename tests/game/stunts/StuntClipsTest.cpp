@@ -327,13 +327,17 @@ TEST_F(StuntClipsTest, StiffnessClipsRiseFromWeakestToStrongestWithinTheStableDa
     EXPECT_GT(TwinLimb("rleg1").spring, 3.0f * templateThigh);
 }
 
-TEST(StuntLab, FlipFromTheRunJumpTucksTheRagdollAndTheReportListsIt) {
+/// The lab scene, loaded into `engine` with a clear log; none if it does not load.
+StuntLab* LoadStuntLab(eng::Engine& engine) {
     eng::Log::Clear();
-    eng::Engine engine;
     eng::InstallSceneLoader(engine);
     GameLayers::Register();
-    ASSERT_TRUE(engine.LoadSceneNow("StuntLab"));
-    auto* lab = engine.FindComponent<StuntLab>(true);
+    return engine.LoadSceneNow("StuntLab") ? engine.FindComponent<StuntLab>(true) : nullptr;
+}
+
+TEST(StuntLab, FlipFromTheRunJumpTucksTheRagdollAndTheReportListsIt) {
+    eng::Engine engine;
+    StuntLab* lab = LoadStuntLab(engine);
     ASSERT_NE(lab, nullptr);
     lab->stunts = {"stunt_stretch_0", "stunt_flip_0"};
     for (int i = 0; i < 600 && !lab->finished(); ++i)
@@ -365,12 +369,8 @@ TEST(StuntLab, FlipFromTheRunJumpTucksTheRagdollAndTheReportListsIt) {
 // within the bounds measured for these clips and stiffnesses (worst so far: rms 48 degrees and peak 142
 // for Stunned, which thrashes on purpose; the others stay under rms 23 and peak 95).
 TEST(StuntLab, EveryStuntOfTheTableIsPerformedInTheAirAndFollowedWithinItsBound) {
-    eng::Log::Clear();
     eng::Engine engine;
-    eng::InstallSceneLoader(engine);
-    GameLayers::Register();
-    ASSERT_TRUE(engine.LoadSceneNow("StuntLab"));
-    auto* lab = engine.FindComponent<StuntLab>(true);
+    StuntLab* lab = LoadStuntLab(engine);
     ASSERT_NE(lab, nullptr);
     for (int i = 0; i < 4000 && !lab->finished(); ++i)
         engine.RunFrame(1.0f / 60.0f);
