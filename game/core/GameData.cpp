@@ -16,6 +16,11 @@ void GameData::money(int value) {
     prefs.Save();
 }
 
+void GameData::SetMoneyUnsaved(int value) {
+    _money = value;
+    eng::Prefs::Current().SetInt(kMoneyKey, value);
+}
+
 std::string GameData::GetFormatedMoneyText() { return std::to_string(money()) + " $"; }
 
 std::vector<StuntInfo>& GameData::GetStuntsInfo() {
