@@ -38,6 +38,9 @@ struct ArtEntry {
     void (*draw)(ArtCanvas& canvas);
 };
 
+/// The pieces of outfits a figure can wear (ArtOutfits.cpp).
+const std::vector<ArtEntry>& OutfitArtEntries();
+
 /// Pictures drawn by code: shapes for level pieces and limbs, particles, icons, coins, bars and
 /// button faces. Each is drawn the first time it is asked for and kept for the life of the program.
 class Art {

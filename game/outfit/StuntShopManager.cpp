@@ -329,6 +329,7 @@ bool StuntShopManager::BuyStunt(StuntInfo& stunt) {
     if (balance < stunt.price) return false; // the answer came after the coins went elsewhere
     stunt.purchaseState = StuntPurchaseState::purchased;
     data.SetMoneyUnsaved(balance - stunt.price);
+    UpdateStuntInfo(stunt); // owned now: no price
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include "game/core/RunZoneTrigger.h"
 #include "game/effects/EffectsManager.h"
 #include "game/level/JumpDirectionArrow.h"
+#include "game/outfit/EquipmentPlayerHolder.h"
+#include "game/outfit/OutfitCanvasManager.h"
 #include "game/progress/AbilitiesCanvas.h"
 #include "game/progress/SkillsMenu.h"
 #include "game/stickman/PhysicsUtils.h"
@@ -157,7 +159,8 @@ void StickmanPlayer::OnDestroy() {
 }
 
 void StickmanPlayer::Initialize() {
-    // The outfit screen and the outfit itself are not in the game yet: nothing to initialize or equip.
+    if (!equipmentHolder) equipmentHolder = sceneObject().GetComponent<EquipmentPlayerHolder>();
+    DressTwin();
     SetHealth(maxHealth);
     FollowLimb(GetTwinLimb("spine0"));
     jumpDirectionArrow = engine().FindComponent<JumpDirectionArrow>(true);
@@ -269,8 +272,15 @@ void StickmanPlayer::ApplyPhysicsTorque(float direction) {
     ragdoll->ApplyTorque(turn * airTorqueForce, turn * groundTorqueForce);
 }
 
+void StickmanPlayer::DressTwin() {
+    const CanvasManager* canvases = CanvasManager::instance.Get();
+    if (OutfitCanvasManager* outfits = canvases ? canvases->outfitCanvasManager.Get() : nullptr) outfits->Initialize();
+    if (EquipmentPlayerHolder* holder = equipmentHolder.Get()) holder->EquipAnimationController();
+}
+
 void StickmanPlayer::ResetPlayer() {
-    // The outfit and the weapon system are not in the game yet: nothing to reset or equip again.
+    // The weapon system is not in the game yet: nothing of it to reset.
+    if (EquipmentPlayerHolder* holder = equipmentHolder.Get()) holder->LevelReset();
     StickmanPhysicsController* ragdoll = Ragdoll();
     if (ragdoll) ragdoll->ShowAllGraphics(false);
     if (StickmanAnimationController* twin = Twin()) twin->ShowAllGraphics(true);
@@ -291,6 +301,7 @@ void StickmanPlayer::ResetPlayer() {
         }
     }
     FollowLimb(GetTwinLimb("spine0"));
+    DressTwin();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <utility>
 
 class EffectsManager;
+class EquipmentPlayerHolder;
 class JumpDirectionArrow;
 class RunJumpDirectionArrow;
 class RunZoneTrigger;
@@ -55,7 +56,7 @@ public:
     StickmanPlayerState playerState = StickmanPlayerState::alive;
     StickmanMotionStartType motionStartType = StickmanMotionStartType::run;
     eng::Ref<StickmanPhysicsAnimation> physicsAnimationController; // the figure's driver
-    eng::Ref<eng::Component> equipmentHolder;      // outfit equipment; outfits are not in the game yet
+    eng::Ref<EquipmentPlayerHolder> equipmentHolder; // dresses the figure; the one on this object when unset
     eng::Ref<eng::Component> playerWeaponSystem;   // weapon mode; weapons are not in the game yet
     eng::Ref<CameraFollow> playerCamera;           // CameraFollow::instance when unset
     float airTorqueForce = 500.0f;                 // N·m per rotation input in the air
@@ -136,6 +137,8 @@ private:
     float _health = 0.0f;
 
     void Initialize();
+    /// Sets the outfit screen up and dresses the twin in the outfit (at start and after a reset).
+    void DressTwin();
     void OnStartMotion();
     void ApplyAbilities();
     void DeathSequence();
