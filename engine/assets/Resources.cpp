@@ -387,6 +387,10 @@ private:
                     if (!value.is_array()) WithField(at, "add").Error("expected a list of components");
                     else
                         for (const Json& c : value) AddComponent(target, c, at, scope);
+                } else if (key == "children") {
+                    if (!value.is_array()) WithField(at, "children").Error("expected a list of objects");
+                    else
+                        for (const Json& child : value) Build(child, at.file, &target, scope);
                 } else if (key == "name" || key == "layer" || key == "tag" || key == "active" || key == "position" ||
                            key == "rotation" || key == "scale") {
                     ApplyObjectFields(target, Json::object({{key, value}}), at);

@@ -49,6 +49,8 @@ public:
     int money();
     /// Stores the balance and saves the store at once. No lower bound.
     void money(int value);
+    /// Stores the balance without saving: for a change that saves it with others in one go.
+    void SetMoneyUnsaved(int value);
     /// The balance followed by " $".
     std::string GetFormatedMoneyText();
 

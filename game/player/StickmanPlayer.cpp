@@ -6,8 +6,10 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/HingeJoint.h"
+#include "game/combat/PlayerWeaponSystem.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameEvents.h"
+#include "game/core/MMath.h"
 #include "game/core/RunZoneTrigger.h"
 #include "game/effects/EffectsManager.h"
 #include "game/level/JumpDirectionArrow.h"
@@ -171,6 +173,11 @@ void StickmanPlayer::OnUpdate() {
         ApplyPhysicsTorque(1.0f);
 }
 
+void StickmanPlayer::OnLateUpdate() {
+    if (PlayerWeaponSystem* weapon = playerWeaponSystem.Get(); weapon && weapon->isActivatedWeapon)
+        weapon->UpdateWeapon();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Moves
 
@@ -265,7 +272,7 @@ void StickmanPlayer::ApplyPhysicsTorque(float direction) {
 }
 
 void StickmanPlayer::ResetPlayer() {
-    // The outfit and the weapon system are not in the game yet: nothing to reset or equip again.
+    // The outfit is not in the game yet: nothing to equip again.
     StickmanPhysicsController* ragdoll = Ragdoll();
     if (ragdoll) ragdoll->ShowAllGraphics(false);
     if (StickmanAnimationController* twin = Twin()) twin->ShowAllGraphics(true);
@@ -285,6 +292,7 @@ void StickmanPlayer::ResetPlayer() {
                 collider->SetEnabled(false);
         }
     }
+    if (PlayerWeaponSystem* weapon = playerWeaponSystem.Get()) weapon->ResetTransformGroup();
     FollowLimb(GetTwinLimb("spine0"));
 }
 
@@ -302,30 +310,11 @@ void StickmanPlayer::SetHealth(float value) {
         hud->SetHealthBarValue(_health / maxHealth);
 }
 
-int StickmanPlayer::RoundHalfToEven(float value) {
-    const float below = std::floor(value);
-    const float rest = value - below;
-    if (rest > 0.5f) return int(below) + 1;
-    if (rest < 0.5f) return int(below);
-    return std::fmod(below, 2.0f) == 0.0f ? int(below) : int(below) + 1;
-}
+int StickmanPlayer::RoundHalfToEven(float value) { return MMath::RoundHalfToEven(value); }
 
 void StickmanPlayer::DeathSequence() {
-    if (StickmanPhysicsController* ragdoll = Ragdoll()) {
-        eng::Random& random = eng::Random::Global();
-        const int n = int(ragdoll->physicsLimbs.size());
-        if (random.Value() >= 1.0f - chanceToSplitLimbs) {
-            const int kept = RoundHalfToEven(std::clamp(splitLimbsPercent * float(n), 0.0f, float(n)));
-            std::vector<int> loose(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i)
-                loose[size_t(i)] = i;
-            for (int i = 0; i < kept && !loose.empty(); ++i)
-                loose.erase(loose.begin() + random.Range(0, int(loose.size())));
-            for (const int index : loose)
-                if (StickmanPhysicsLimb* limb = ragdoll->physicsLimbs[size_t(index)].Get())
-                    if (eng::HingeJoint* joint = limb->hj.Get()) engine().Destroy(*joint);
-        }
-    }
+    if (StickmanPhysicsController* ragdoll = Ragdoll())
+        ragdoll->SplitLimbs(chanceToSplitLimbs, splitLimbsPercent, eng::Random::Global());
     if (GameControllerBase* gc = GameControllerBase::instance()) gc->OnPlayerDeath();
 }
 
@@ -378,11 +367,7 @@ void StickmanPlayer::OnLimbOtherDamage(const OtherDamageArgs& args, StickmanPhys
 }
 
 void StickmanPlayer::SummonDust(const eng::Collision& collision) {
-    if (collision.contactCount <= 0) return;
-    const eng::ContactPoint& contact = collision.GetContact(0);
-    if (EffectsManager* fx = EffectsManager::instance())
-        fx->SummonParticle<DustParticle>(eng::Vec3{contact.point, 0.0f},
-                                         eng::Rotation::FromToRotation({1.0f, 0.0f}, contact.normal));
+    if (EffectsManager* fx = EffectsManager::instance()) fx->SummonContactDust(collision);
 }
 
 void StickmanPlayer::PlayScream() {

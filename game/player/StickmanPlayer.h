@@ -19,6 +19,7 @@
 
 class EffectsManager;
 class JumpDirectionArrow;
+class PlayerWeaponSystem;
 class RunJumpDirectionArrow;
 class RunZoneTrigger;
 
@@ -56,7 +57,7 @@ public:
     StickmanMotionStartType motionStartType = StickmanMotionStartType::run;
     eng::Ref<StickmanPhysicsAnimation> physicsAnimationController; // the figure's driver
     eng::Ref<eng::Component> equipmentHolder;      // outfit equipment; outfits are not in the game yet
-    eng::Ref<eng::Component> playerWeaponSystem;   // weapon mode; weapons are not in the game yet
+    eng::Ref<PlayerWeaponSystem> playerWeaponSystem; // the weapon mode, in levels that have it
     eng::Ref<CameraFollow> playerCamera;           // CameraFollow::instance when unset
     float airTorqueForce = 500.0f;                 // N·m per rotation input in the air
     float groundTorqueForce = 50.0f;               // N·m per rotation input near the ground
@@ -125,6 +126,8 @@ public:
     void OnCreate() override;
     void OnStart() override { Initialize(); }
     void OnUpdate() override;
+    /// After every per-frame step: one frame of the weapon mode while it is on.
+    void OnLateUpdate() override;
     void OnDestroy() override;
 
     /// Nearest integer, halves to the even one (2.5 gives 2, 3.5 gives 4).
