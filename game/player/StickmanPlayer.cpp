@@ -14,6 +14,7 @@
 #include "game/effects/EffectsManager.h"
 #include "game/level/JumpDirectionArrow.h"
 #include "game/progress/AbilitiesCanvas.h"
+#include "game/progress/SkillsMenu.h"
 #include "game/stickman/PhysicsUtils.h"
 #include "game/stickman/StickmanSkeletonUtils.h"
 #include "game/ui/CanvasManager.h"
@@ -197,6 +198,8 @@ void StickmanPlayer::ApplyAbilities() {
     abilityJumpForcePercent = value("jump_force");
     abilityProtectionPercent = value("protection");
     abilityRotationForcePercent = value("rotation_speed");
+    skillJumpForcePercent = SkillsMenu::JumpForceValue();
+    skillRotateForcePercent = SkillsMenu::RotateForceValue();
     const GameControllerBase* gc = GameControllerBase::instance();
     if (gc && gc->IsFirstLife()) SetHealth(maxHealth * abilityHealthPercent);
 }
@@ -220,7 +223,8 @@ void StickmanPlayer::OnRunJumpInput(JumpEventParams params) {
     FollowLimb(GetRagdollLimb("spine0"));
     if (StickmanPhysicsAnimation* driver = physicsAnimationController.Get())
         driver->RunJump(JumpEventParams{params.jumpDirection,
-                                        params.jumpForce * runInputSpeed * abilityJumpForcePercent});
+                                        params.jumpForce * runInputSpeed * abilityJumpForcePercent *
+                                            skillJumpForcePercent});
     ReleaseGrabsAndEnableGrabbing();
     GameEvents::TriggerEvent(GameEvent::on_start_gameplay);
 }
@@ -230,7 +234,7 @@ void StickmanPlayer::OnJumpInput(JumpEventParams params) {
     // The button's charge (params.jumpForce) is not used: a jump from position always has one force.
     if (StickmanPhysicsAnimation* driver = physicsAnimationController.Get())
         driver->JumpFromPosition(params.jumpDirection,
-                                 abilityJumpForcePercent * defaultJumpFromPositionForce);
+                                 abilityJumpForcePercent * skillJumpForcePercent * defaultJumpFromPositionForce);
     if (CameraFollow* camera = Camera()) camera->OnStartRunning();
 }
 
@@ -268,7 +272,8 @@ void StickmanPlayer::ApplyPhysicsTorque(float direction) {
     if (!ragdoll) return;
     // Hanging from a grab the body swings about the hands, so the same input turns it the other way.
     const float sense = ragdoll->isGrabbing() ? -1.0f : 1.0f;
-    ragdoll->ApplyTorque(sense * airTorqueForce * -direction, sense * groundTorqueForce * -direction);
+    const float turn = sense * skillRotateForcePercent * -direction;
+    ragdoll->ApplyTorque(turn * airTorqueForce, turn * groundTorqueForce);
 }
 
 void StickmanPlayer::ResetPlayer() {

@@ -65,6 +65,8 @@ public:
     float jumpForce = 400.0f;                      // read by no rule
     float defaultJumpFromPositionForce = 300.0f;   // N per limb of a jump from position, × jump ability
     float abilityJumpForcePercent = 0.0f;          // "jump_force" ability multiplier
+    float skillJumpForcePercent = 1.0f;            // jump force skill of the menu, a multiplier
+    float skillRotateForcePercent = 1.0f;          // rotate force skill of the menu, a multiplier
     eng::Vec2 minMaxRunAnimationSpeed{1.0f, 1.0f}; // run clip speed at run force 0 (x) and 1 (y)
     float runInputSpeed = 0.0f;                    // run force of the last run start, 0-1
     float abilityHealthPercent = 0.0f;             // "health" ability multiplier
