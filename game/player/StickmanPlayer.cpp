@@ -11,7 +11,10 @@
 #include "game/core/GameEvents.h"
 #include "game/core/MMath.h"
 #include "game/core/RunZoneTrigger.h"
+#include "engine/render/TextRenderer.h"
+#include "game/core/GameData.h"
 #include "game/effects/EffectsManager.h"
+#include "game/effects/FloatingInGameNotification.h"
 #include "game/level/JumpDirectionArrow.h"
 #include "game/progress/AbilitiesCanvas.h"
 #include "game/progress/SkillsMenu.h"
@@ -264,7 +267,34 @@ void StickmanPlayer::RunJumpInput(RunStartEventParams params) {
 }
 
 void StickmanPlayer::ActivateStunt(const std::string& stuntName) {
-    if (StickmanAnimationController* twin = Twin()) twin->PlayStuntAnimation(stuntName);
+    StickmanAnimationController* twin = Twin();
+    const StickmanPhysicsController* ragdoll = Ragdoll();
+    // Stunts are for the flight: before the take-off the twin runs or stands in plain view, and a
+    // figure lying where it landed has nothing to perform them with.
+    if (stuntName.empty() || !twin || !ragdoll || !IsPhysical() || ragdoll->GetGroundedLimbsCount() > 0) return;
+    twin->PlayStuntAnimation(stuntName);
+    startedStunts_.push_back(stuntName);
+    ShowStuntName(stuntName);
+}
+
+void StickmanPlayer::ShowStuntName(const std::string& stuntName) {
+    EffectsManager* effects = EffectsManager::instance();
+    eng::Transform* spine0 = GetRagdollLimb("spine0");
+    if (!effects || !spine0) return;
+    // A trailing notification falls behind a target at speed v by v / its follow rate: aimed that far
+    // ahead of the flying figure, the name keeps over it.
+    const StickmanPhysicsLimb* hips = StickmanSkeletonUtils::GetSkeletonPhysicsLimb(*Ragdoll(), "spine0");
+    const eng::Vec2 velocity = hips && hips->rb ? hips->rb->velocity() : eng::Vec2{};
+    const eng::Vec3 above{0.0f, kStuntNameHeight, 0.0f};
+    const eng::Vec3 aim = above + eng::Vec3{velocity / FloatingInGameNotification::kFollowRate};
+    FloatingInGameNotification* notification = effects->SummonFloatingIcon(
+        kStuntNameIcon, spine0, spine0->position() + above, aim, TargetRelativeOffset::world);
+    if (!notification) return;
+    const StuntInfo* stunt = GameData::GetStunt(stuntName);
+    std::vector<eng::TextRenderer*> labels;
+    notification->sceneObject().GetComponentsInChildren(labels, true);
+    for (eng::TextRenderer* label : labels)
+        label->text = stunt && !stunt->userStuntName.empty() ? stunt->userStuntName : stuntName;
 }
 
 void StickmanPlayer::ApplyPhysicsTorque(float direction) {
@@ -412,5 +442,6 @@ void StickmanPlayer::WriteReport(nlohmann::ordered_json& report) const {
         const eng::Vec3 p = spine0->position();
         player["spine0"] = {p.x, p.y};
     }
+    player["stunts"] = startedStunts_;
     report["player"] = player;
 }
