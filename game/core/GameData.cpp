@@ -10,10 +10,8 @@ int GameData::money() {
 }
 
 void GameData::money(int value) {
-    _money = value;
-    eng::Prefs& prefs = eng::Prefs::Current();
-    prefs.SetInt(kMoneyKey, value);
-    prefs.Save();
+    SetMoneyUnsaved(value);
+    eng::Prefs::Current().Save();
 }
 
 void GameData::SetMoneyUnsaved(int value) {

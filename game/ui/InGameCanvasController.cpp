@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "game/combat/PlayerWeaponSystem.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameData.h"
 #include "game/core/GameEvents.h"
@@ -274,8 +275,8 @@ void InGameCanvasController::ExitMenu() {
 void InGameCanvasController::ActivatePlayerWeapon() {
     const GameControllerBase* gc = GameControllerBase::instance();
     if (gc && gc->canUseWeapon) {
-        // Once weapons are part of the game, the player's weapon system starts weapon mode here when
-        // WeaponCooldownOver(); during the cooldown the press does nothing.
+        if (!WeaponCooldownOver()) return;
+        if (PlayerWeaponSystem* weapon = SceneWeaponSystem()) weapon->ActivatePlayerWeapon1();
         return;
     }
     if (weaponLockedRoutine.IsRunning()) return;
@@ -297,7 +298,12 @@ bool InGameCanvasController::WeaponCooldownOver() const {
 }
 
 void InGameCanvasController::DeactivatePlayerWeapon() {
-    // Ends weapon mode through the player's weapon system once weapons are part of the game.
+    if (PlayerWeaponSystem* weapon = SceneWeaponSystem()) weapon->DeactivatePlayerWeapon();
+}
+
+PlayerWeaponSystem* InGameCanvasController::SceneWeaponSystem() {
+    const StickmanPlayer* player = ScenePlayer();
+    return player ? player->playerWeaponSystem.Get() : nullptr;
 }
 
 void InGameCanvasController::PlayerWeaponMenuClick() {
@@ -404,8 +410,12 @@ void InGameCanvasController::OnUpdate() {
     if (const int r = RotationInput(); r != 0)
         if (StickmanPlayer* player = ScenePlayer()) player->ApplyPhysicsTorque(static_cast<float>(r));
 
-    // The weapon's aim (+1 right, -1 left, written every frame) goes to the player's weapon system once
-    // weapons are part of the game.
+    if (PlayerWeaponSystem* weapon = SceneWeaponSystem()) {
+        const auto held = [](const eng::Ref<CustomButton>& b) {
+            return b && b->customButtonState == CustomButtonState::pressed ? 1 : 0;
+        };
+        weapon->rotationDirection = held(weaponRotateRightButton) - held(weaponRotateLeftButton);
+    }
 
     if (const int d = JumpDirectionInput(); d != 0) {
         GameControllerBase* gc = GameControllerBase::instance();

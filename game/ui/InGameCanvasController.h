@@ -18,6 +18,7 @@ class GameInfoBar;
 class InGameRotationButton;
 class InGameStuntButton;
 class JumpStartButton;
+class PlayerWeaponSystem;
 class RandomCoins;
 class RunStartButton;
 class StuntShopManager;
@@ -28,8 +29,7 @@ class UIHealthbar;
 /// a notification bar and the weapon-locked notice. Every frame it turns the held buttons into
 /// torque and jump-direction input. Reached as `inGameCanvasController` of the CanvasManager.
 ///
-/// The weapon mode and the rewarded ads are not part of the game yet: the calls into them are left
-/// out, and the weapon button only shows its notices.
+/// The rewarded ads are not part of the game yet: the calls into them are left out.
 class InGameCanvasController : public eng::Component {
     FLIPFALL_COMPONENT(InGameCanvasController, eng::Component)
 public:
@@ -155,6 +155,8 @@ private:
     /// The scaled game clock, s.
     float Now() const;
     bool MotionStartIsRun() const;
+    /// The scene player's weapon system, or none.
+    static PlayerWeaponSystem* SceneWeaponSystem();
 
     eng::Routine WeaponLockedRoutine();
     eng::Routine NotificationRoutine(float timeDelay);

@@ -413,7 +413,7 @@ def write_stunt_shop():
             {"type": "ShopStuntButton", "manager": "@StuntShop", "stuntImage": path + "/StuntImage",
              "buttonDragRoot": path, "returnToPositionSpeed": 3200, "lockImage": path + "/Lock",
              "notificationImage": path + "/Badge", "stuntName": stunt}], [
-            node("StuntImage", [rect(pos=(0, 12), size=(112, 112)), image("icon-stunt", "#ffffff")]),
+            node("StuntImage", [rect(pos=(0, 12), size=(112, 112)), image("stunt-icon/" + stunt, "#ffffff")]),
             label("Name", STUNT_NAMES[stunt], rect((0.5, 0), (0, 22), (150, 34)), 22, PAPER),
             icon("Lock", "icon-lock", rect((0, 1), (30, -30), (42, 42)), GOLD),
             icon("Badge", "coin", rect((1, 1), (-22, -22), (40, 40))),
@@ -633,7 +633,7 @@ def write_menu_canvas_manager():
         level_grid(*GRIDS[0]), level_grid(*GRIDS[1]),
         privacy,
     ])
-    stunt_icons = [{"stuntName": s, "stuntSprite": "icon-stunt"} for s in STUNTS]
+    stunt_icons = [{"stuntName": s, "stuntSprite": "stunt-icon/" + s} for s in STUNTS]
     write("Resources/UI/MenuCanvasManager.json", {
         "name": "CanvasManager",
         "components": [{"type": "CanvasManager", "stuntShopManager": "@StuntShop",

@@ -93,7 +93,9 @@ TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
       "objects": [
         {"name": "player", "position": [1, 2], "children": [
           {"template": "Figures/Arm", "name": "rarm", "rotation": 90,
-           "overrides": [{"path": "hand", "components": {"Limb": {"mass": 0.5, "drive": {"spring": 300}}}}]}
+           "overrides": [{"path": "hand", "components": {"Limb": {"mass": 0.5, "drive": {"spring": 300}}},
+                          "children": [{"name": "finger", "position": [0.1, 0],
+                                        "components": [{"type": "Limb", "connected": "@player/rarm/hand"}]}]}]}
         ]},
         {"name": "watcher", "components": [{"type": "Limb", "connected": "@player/rarm/hand",
                                              "targets": ["@player", "@player/rarm"]}]}
@@ -113,7 +115,11 @@ TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
     EXPECT_EQ(watcher->connected.Get(), handLimb);
     ASSERT_EQ(watcher->targets.size(), 2u);
     EXPECT_EQ(watcher->targets[1].Get(), engine.FindObject("player/rarm"));
-    EXPECT_EQ(loader_test::gCreated, 3); // handlers ran once the whole scene was built
+    // An override may add objects below the template's own; they take part in the scene like the rest.
+    SceneObject* finger = engine.FindObject("player/rarm/hand/finger");
+    ASSERT_NE(finger, nullptr);
+    EXPECT_EQ(finger->GetComponent<Limb>()->connected.Get(), handLimb);
+    EXPECT_EQ(loader_test::gCreated, 4); // handlers ran once the whole scene was built
     EXPECT_NEAR(hand->transform().position().x, 1.0f, 1e-5f);
 }
 
