@@ -140,30 +140,33 @@ def piece(limb, sprite, color, size, offset=(0, 0), turn=0, show_limb=True):
             "show": show_limb}
 
 
-def helmet(sprite, color, size, up):
+# What covers a limb whole hides the limb's own sprite; pads, caps and crowns leave it showing.
+
+def helmet(sprite, color, size, up, covers=False):
     # Heads and chests are drawn upright; the graphic's y runs down the figure, so they turn half a turn.
-    return [piece("head", sprite, color, size, (0, -up), 180)]
+    return [piece("head", sprite, color, size, (0, -up), 180, not covers)]
 
 
 def chest(sprite, color, size=(0.22, 0.27)):
-    return [piece(limb, sprite, color, size, (0, 0), 180) for limb in ("spine0", "spine1", "spine2")]
+    return [piece(limb, sprite, color, size, (0, 0), 180, False) for limb in ("spine0", "spine1", "spine2")]
 
 
-def arms(upper, lower, upper_color, lower_color, upper_offset=0.0, lower_offset=0.0, size=(0.13, 0.33)):
+def arms(upper, lower, upper_color, lower_color, upper_offset=0.0, lower_offset=0.0, size=(0.13, 0.33),
+         covers=True):
     out = []
     for side in "rl":
-        out.append(piece(side + "arm1", upper, upper_color, size, (0, upper_offset)))
-        out.append(piece(side + "arm2", lower, lower_color, size, (0, lower_offset)))
+        out.append(piece(side + "arm1", upper, upper_color, size, (0, upper_offset), 0, not covers))
+        out.append(piece(side + "arm2", lower, lower_color, size, (0, lower_offset), 0, not covers))
     return out
 
 
 def legs(thigh, shin, foot, leg_color, foot_color, thigh_size=(0.17, 0.45), shin_size=(0.16, 0.45),
-         shin_offset=0.0):
+         shin_offset=0.0, covers=True):
     out = []
     for side in "rl":
-        out.append(piece(side + "leg1", thigh, leg_color, thigh_size))
-        out.append(piece(side + "leg2", shin, leg_color, shin_size, (0, shin_offset)))
-        out.append(piece(side + "leg3", foot, foot_color, (0.13, 0.29), (-0.02, -0.02)))
+        out.append(piece(side + "leg1", thigh, leg_color, thigh_size, (0, 0), 0, not covers))
+        out.append(piece(side + "leg2", shin, leg_color, shin_size, (0, shin_offset), 0, not covers))
+        out.append(piece(side + "leg3", foot, foot_color, (0.13, 0.29), (-0.02, -0.02), 0, False))
     return out
 
 
@@ -187,7 +190,7 @@ ITEMS = [
     [("No Helmet", 0, [0, 0, 0, 0], []),
      ("Cap", 300, [0.5, 1, 0.2, 1.5], helmet("outfit-cap", RED, (0.42, 0.42), 0.05)),
      ("Bike Helmet", 900, [1, 3, 0.6, 1], helmet("outfit-bike-helmet", ACCENT, (0.40, 0.40), 0.035)),
-     ("Knight Helmet", 2500, [4, 5, 2, 0], helmet("outfit-knight-helmet", STEEL, (0.38, 0.38), 0.01)),
+     ("Knight Helmet", 2500, [4, 5, 2, 0], helmet("outfit-knight-helmet", STEEL, (0.38, 0.38), 0.01, True)),
      ("Crown", 8000, [2, 2, 1.2, 3], helmet("outfit-crown", "#ffffff", (0.30, 0.30), 0.19))],
     [("No Chest", 0, [0, 0, 0, 0], []),
      ("T-Shirt", 250, [0.5, 1, 0.3, 1.5], chest("outfit-shirt", "#f2994a")),
@@ -197,13 +200,13 @@ ITEMS = [
     [("No Arms", 0, [0, 0, 0, 0], []),
      ("Sleeves", 200, [0.3, 0.8, 0.2, 1.5], arms("outfit-sleeve", "outfit-sleeve", "#9b51e0", "#9b51e0")),
      ("Elbow Pads", 700, [1, 2.5, 0.6, 1],
-      arms("outfit-pad", "outfit-pad", ACCENT, ACCENT, 0.07, 0.07, (0.13, 0.30))),
+      arms("outfit-pad", "outfit-pad", ACCENT, ACCENT, 0.07, 0.07, (0.13, 0.30), False)),
      ("Steel Gauntlets", 2000, [3.5, 4.5, 2, 0], arms("outfit-gauntlet", "outfit-gauntlet", STEEL, STEEL)),
      ("Gold Bracers", 6500, [3, 3.5, 1.5, 2.5], arms("outfit-gauntlet", "outfit-gauntlet", GOLDEN, GOLDEN))],
     [("No Feet", 0, [0, 0, 0, 0], []),
      ("Track Pants", 250, [0.5, 1, 0.4, 1.5], legs("outfit-sleeve", "outfit-sleeve", "outfit-shoe", "#4f5d75", "#f5f5f5")),
      ("Knee Pads", 750, [1, 2.5, 0.8, 1],
-      legs("outfit-pad", "outfit-pad", "outfit-shoe", "#eb5757", "#333a47", (0.17, 0.38), (0.16, 0.36), 0.08)),
+      legs("outfit-pad", "outfit-pad", "outfit-shoe", "#eb5757", "#333a47", (0.17, 0.38), (0.16, 0.36), 0.08, False)),
      ("Steel Greaves", 2100, [3.5, 5, 3, 0], legs("outfit-gauntlet", "outfit-gauntlet", "outfit-boot", STEEL, STEEL)),
      ("Gold Boots", 6800, [3, 4, 2, 2.5], legs("outfit-gauntlet", "outfit-gauntlet", "outfit-boot", GOLDEN, GOLDEN))],
 ]
@@ -680,6 +683,9 @@ def write_playground():
             {"path": "StickmanPhysics/spine2", "add": [{"type": "TargetSpring", "target": "@FollowTarget",
                                                          "spring": 260, "damper": 40, "maxForce": 700}]}]},
         ground, *walls,
+        # Unarmed enemies stand in the playground for whatever falls or swings into them.
+        {"template": "Enemies/UnarmedEnemy", "name": "Enemy0", "position": [1.6, -2.95, 0]},
+        {"template": "Enemies/UnarmedEnemy", "name": "Enemy1", "position": [3.6, -2.95, 0]},
         {"template": "UI/MenuCanvasManager", "name": "CanvasManager"},
     ]}
     write("Scenes/menu.json", scene)
