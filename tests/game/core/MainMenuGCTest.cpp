@@ -11,42 +11,15 @@
 #include "game/level/LifetimeLimit.h"
 #include "game/player/StickmanPlayer.h"
 #include "game/ui/MenuCanvas.h"
+#include "tests/game/ui/MenuSceneFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-
-class MainMenuGCTest : public ::testing::Test {
+class MainMenuGCTest : public menutest::MenuSceneFixture {
 protected:
-    void SetUp() override {
-        eng::Prefs::SetCurrent(&prefs);
-        GameEvents::UnregisterAllEvents();
-        eng::InstallSceneLoader(engine);
-        eng::RenderSystem::Of(engine).SetHeadless(1920, 1080);
-        (void)eng::Input::Of(engine); // before the interface, as in a run of the game
-        (void)eng::UiSystem::Of(engine);
-    }
-    void TearDown() override {
-        GameEvents::UnregisterAllEvents();
-        eng::Prefs::SetCurrent(nullptr);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine.RunFrame(kDt);
-    }
-    void Tap(eng::Vec2 screen) {
-        eng::Input& input = eng::Input::Of(engine);
-        input.InjectPointerDown(screen);
-        Frames(1);
-        input.InjectPointerUp(screen);
-        Frames(2);
-    }
     size_t Dropped() const { return engine.FindComponents<LifetimeLimit>().size(); }
-
-    eng::Prefs prefs;
-    eng::Engine engine;
 };
 
 TEST_F(MainMenuGCTest, ThePlaygroundIsInPlayAtOnceWithItsEnemiesAwake) {

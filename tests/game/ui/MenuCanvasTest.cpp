@@ -10,6 +10,7 @@
 #include "game/core/GameEvents.h"
 #include "game/ui/MenuLevelButton.h"
 #include "game/ui/MenuLevelButtonsGroup.h"
+#include "tests/game/ui/MenuSceneFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -42,23 +43,9 @@ TEST(MenuMoney, DollarsWithThousandsSeparators) {
         EXPECT_EQ(MenuCanvas::MoneyStr(amount), text);
 }
 
-/// The menu scene itself on a headless 1920x1080 screen with an in-memory store.
-class MenuCanvasTest : public ::testing::Test {
+/// The menu scene itself, its addresses opened by a recorder.
+class MenuCanvasTest : public menutest::MenuSceneFixture {
 protected:
-    static constexpr float kDt = 1.0f / 60.0f;
-
-    void SetUp() override {
-        eng::Prefs::SetCurrent(&prefs);
-        GameEvents::UnregisterAllEvents();
-        eng::InstallSceneLoader(engine);
-        eng::RenderSystem::Of(engine).SetHeadless(1920, 1080);
-        (void)eng::Input::Of(engine); // before the interface, as in a run of the game
-        (void)eng::UiSystem::Of(engine);
-    }
-    void TearDown() override {
-        GameEvents::UnregisterAllEvents();
-        eng::Prefs::SetCurrent(nullptr);
-    }
     void Start(const std::string& scene = "menu") {
         ASSERT_TRUE(engine.LoadSceneNow(scene));
         Frames(2);
@@ -70,16 +57,10 @@ protected:
         };
         menu->openStorePage = menu->openAddress;
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine.RunFrame(kDt);
-    }
     MenuLevelButton& Level(MenuLevelButtonsGroup& grid, size_t i) {
         return *grid.group.buttons[i]->sceneObject().GetComponent<MenuLevelButton>();
     }
 
-    eng::Prefs prefs;
-    eng::Engine engine;
     MenuCanvas* menu = nullptr;
     std::vector<std::string> opened;
 };
