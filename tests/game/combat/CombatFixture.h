@@ -51,6 +51,8 @@ public:
 /// An engine with the game's layers, a fresh store and no sound, that builds real templates, and a few
 /// builders for the pieces of a fight.
 class CombatTest : public ::testing::Test {
+public:
+    static constexpr float kFloorWidth = 40.0f; // m, of the arena's floor, centred on x = 0
 protected:
     void SetUp() override {
         eng::Prefs::SetCurrent(&prefs);
@@ -101,6 +103,13 @@ protected:
         eng::SceneObject* source = eng::Resources::Load(path);
         EXPECT_NE(source, nullptr) << path;
         return *engine.Instantiate(*source, eng::Vec3{at, 0.0f}, eng::Rotation{});
+    }
+    /// A floor whose top is at y = 0 and a scripted controller in gameplay.
+    ScriptedController& Arena() {
+        Ground({0.0f, -0.5f}, {kFloorWidth, 1.0f});
+        ScriptedController& gc = Controller<ScriptedController>();
+        gc.SetGameState(GameState::gameplay);
+        return gc;
     }
     template <class GC> GC& Controller(const std::string& sceneName = "Killer_3") {
         engine.SetActiveSceneName(sceneName);

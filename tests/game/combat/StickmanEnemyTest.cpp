@@ -17,9 +17,7 @@ class StickmanEnemyTest : public CombatTest {
 protected:
     void SetUp() override {
         CombatTest::SetUp();
-        Ground({0.0f, -0.5f}, {40.0f, 1.0f});
-        gc = &Controller<ScriptedController>();
-        gc->SetGameState(GameState::gameplay);
+        gc = &Arena();
     }
 
     /// A contact whose damage measure is `measure` (5 × 2 m/s × impulse), touching at (1, 1).
