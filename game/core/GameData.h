@@ -49,7 +49,8 @@ public:
     int money();
     /// Stores the balance and saves the store at once. No lower bound.
     void money(int value);
-    /// Stores the balance without saving: for a change that saves it with others in one go.
+    /// Sets the balance in the store's memory only. A purchase sets its item the same way and then
+    /// saves once, so that coins and item are written in one transaction and never part.
     void SetMoneyUnsaved(int value);
     /// The balance followed by " $".
     std::string GetFormatedMoneyText();

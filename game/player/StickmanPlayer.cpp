@@ -11,9 +11,13 @@
 #include "game/core/GameEvents.h"
 #include "game/core/MMath.h"
 #include "game/core/RunZoneTrigger.h"
+#include "engine/render/TextRenderer.h"
+#include "game/core/GameData.h"
 #include "game/effects/EffectsManager.h"
+#include "game/effects/FloatingInGameNotification.h"
 #include "game/level/JumpDirectionArrow.h"
 #include "game/progress/AbilitiesCanvas.h"
+#include "game/progress/SkillsMenu.h"
 #include "game/stickman/PhysicsUtils.h"
 #include "game/stickman/StickmanSkeletonUtils.h"
 #include "game/ui/CanvasManager.h"
@@ -197,6 +201,8 @@ void StickmanPlayer::ApplyAbilities() {
     abilityJumpForcePercent = value("jump_force");
     abilityProtectionPercent = value("protection");
     abilityRotationForcePercent = value("rotation_speed");
+    skillJumpForcePercent = SkillsMenu::JumpForceValue();
+    skillRotateForcePercent = SkillsMenu::RotateForceValue();
     const GameControllerBase* gc = GameControllerBase::instance();
     if (gc && gc->IsFirstLife()) SetHealth(maxHealth * abilityHealthPercent);
 }
@@ -220,7 +226,8 @@ void StickmanPlayer::OnRunJumpInput(JumpEventParams params) {
     FollowLimb(GetRagdollLimb("spine0"));
     if (StickmanPhysicsAnimation* driver = physicsAnimationController.Get())
         driver->RunJump(JumpEventParams{params.jumpDirection,
-                                        params.jumpForce * runInputSpeed * abilityJumpForcePercent});
+                                        params.jumpForce * runInputSpeed * abilityJumpForcePercent *
+                                            skillJumpForcePercent});
     ReleaseGrabsAndEnableGrabbing();
     GameEvents::TriggerEvent(GameEvent::on_start_gameplay);
 }
@@ -230,7 +237,7 @@ void StickmanPlayer::OnJumpInput(JumpEventParams params) {
     // The button's charge (params.jumpForce) is not used: a jump from position always has one force.
     if (StickmanPhysicsAnimation* driver = physicsAnimationController.Get())
         driver->JumpFromPosition(params.jumpDirection,
-                                 abilityJumpForcePercent * defaultJumpFromPositionForce);
+                                 abilityJumpForcePercent * skillJumpForcePercent * defaultJumpFromPositionForce);
     if (CameraFollow* camera = Camera()) camera->OnStartRunning();
 }
 
@@ -260,7 +267,34 @@ void StickmanPlayer::RunJumpInput(RunStartEventParams params) {
 }
 
 void StickmanPlayer::ActivateStunt(const std::string& stuntName) {
-    if (StickmanAnimationController* twin = Twin()) twin->PlayStuntAnimation(stuntName);
+    StickmanAnimationController* twin = Twin();
+    const StickmanPhysicsController* ragdoll = Ragdoll();
+    // Stunts are for the flight: before the take-off the twin runs or stands in plain view, and a
+    // figure lying where it landed has nothing to perform them with.
+    if (stuntName.empty() || !twin || !ragdoll || !IsPhysical() || ragdoll->GetGroundedLimbsCount() > 0) return;
+    twin->PlayStuntAnimation(stuntName);
+    startedStunts_.push_back(stuntName);
+    ShowStuntName(stuntName);
+}
+
+void StickmanPlayer::ShowStuntName(const std::string& stuntName) {
+    EffectsManager* effects = EffectsManager::instance();
+    eng::Transform* spine0 = GetRagdollLimb("spine0");
+    if (!effects || !spine0) return;
+    // A trailing notification falls behind a target at speed v by v / its follow rate: aimed that far
+    // ahead of the flying figure, the name keeps over it.
+    const StickmanPhysicsLimb* hips = StickmanSkeletonUtils::GetSkeletonPhysicsLimb(*Ragdoll(), "spine0");
+    const eng::Vec2 velocity = hips && hips->rb ? hips->rb->velocity() : eng::Vec2{};
+    const eng::Vec3 above{0.0f, kStuntNameHeight, 0.0f};
+    const eng::Vec3 aim = above + eng::Vec3{velocity / FloatingInGameNotification::kFollowRate};
+    FloatingInGameNotification* notification = effects->SummonFloatingIcon(
+        kStuntNameIcon, spine0, spine0->position() + above, aim, TargetRelativeOffset::world);
+    if (!notification) return;
+    const StuntInfo* stunt = GameData::GetStunt(stuntName);
+    std::vector<eng::TextRenderer*> labels;
+    notification->sceneObject().GetComponentsInChildren(labels, true);
+    for (eng::TextRenderer* label : labels)
+        label->text = stunt && !stunt->userStuntName.empty() ? stunt->userStuntName : stuntName;
 }
 
 void StickmanPlayer::ApplyPhysicsTorque(float direction) {
@@ -268,7 +302,8 @@ void StickmanPlayer::ApplyPhysicsTorque(float direction) {
     if (!ragdoll) return;
     // Hanging from a grab the body swings about the hands, so the same input turns it the other way.
     const float sense = ragdoll->isGrabbing() ? -1.0f : 1.0f;
-    ragdoll->ApplyTorque(sense * airTorqueForce * -direction, sense * groundTorqueForce * -direction);
+    const float turn = sense * skillRotateForcePercent * -direction;
+    ragdoll->ApplyTorque(turn * airTorqueForce, turn * groundTorqueForce);
 }
 
 void StickmanPlayer::ResetPlayer() {
@@ -407,5 +442,6 @@ void StickmanPlayer::WriteReport(nlohmann::ordered_json& report) const {
         const eng::Vec3 p = spine0->position();
         player["spine0"] = {p.x, p.y};
     }
+    player["stunts"] = startedStunts_;
     report["player"] = player;
 }

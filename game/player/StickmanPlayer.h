@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class EffectsManager;
 class JumpDirectionArrow;
@@ -52,6 +53,8 @@ public:
     static constexpr float kImpactSoundShare = 0.3f; // of the threshold: a thud without a hit
     static constexpr float kBoneCrackShare = 2.0f;   // of the threshold: a bone may crack
     static constexpr float kBoneCrackVolume = 0.15f;
+    static constexpr const char* kStuntNameIcon = "StuntNameIcon"; // floating notification of a stunt's name
+    static constexpr float kStuntNameHeight = 1.2f;                  // m above "spine0" it appears at
 
     StickmanPlayerState playerState = StickmanPlayerState::alive;
     StickmanMotionStartType motionStartType = StickmanMotionStartType::run;
@@ -65,6 +68,8 @@ public:
     float jumpForce = 400.0f;                      // read by no rule
     float defaultJumpFromPositionForce = 300.0f;   // N per limb of a jump from position, × jump ability
     float abilityJumpForcePercent = 0.0f;          // "jump_force" ability multiplier
+    float skillJumpForcePercent = 1.0f;            // jump force skill of the menu, a multiplier
+    float skillRotateForcePercent = 1.0f;          // rotate force skill of the menu, a multiplier
     eng::Vec2 minMaxRunAnimationSpeed{1.0f, 1.0f}; // run clip speed at run force 0 (x) and 1 (y)
     float runInputSpeed = 0.0f;                    // run force of the last run start, 0-1
     float abilityHealthPercent = 0.0f;             // "health" ability multiplier
@@ -95,7 +100,11 @@ public:
 
     /// Turns the figure: a positive direction (key D) turns it clockwise, reversed while grabbing.
     void ApplyPhysicsTorque(float direction);
+    /// Starts the stunt while the figure flies: the twin plays it, the ragdoll follows, and its name
+    /// floats up over the figure. Before the take-off and while a limb touches the ground it does nothing.
     void ActivateStunt(const std::string& stuntName);
+    /// Technical names of the stunts started, in order.
+    const std::vector<std::string>& startedStunts() const { return startedStunts_; }
     /// Take-off of a jump from position, from the twin's animation event.
     void JumpCallback();
     /// Back to the animated standing figure for a soft restart; health stays.
@@ -120,7 +129,8 @@ public:
     /// True after a take-off until the next reset: the ragdoll is simulated.
     bool IsPhysical() const;
 
-    /// "player": {"state", "health", "spine0": [x, y]} (the ragdoll's when physical, else the twin's).
+    /// "player": {"state", "health", "spine0": [x, y] (the ragdoll's when physical, else the twin's),
+    /// "stunts": [technical names of the stunts started]}.
     void WriteReport(nlohmann::ordered_json& report) const override;
 
     void OnCreate() override;
@@ -135,6 +145,7 @@ public:
 
 private:
     float _health = 0.0f;
+    std::vector<std::string> startedStunts_;
 
     void Initialize();
     void OnStartMotion();
@@ -147,6 +158,8 @@ private:
     void PlayRateLimited(float& lastTime, float delay, std::string (EffectsManager::*pickName)() const,
                          float minPitch, float maxPitch);
     void SummonDust(const eng::Collision& collision);
+    /// The stunt's name floating up over the flying figure.
+    void ShowStuntName(const std::string& stuntName);
     StickmanPhysicsController* Ragdoll() const;
     StickmanAnimationController* Twin() const;
     CameraFollow* Camera() const;

@@ -15,6 +15,7 @@
 #include "game/player/JumpStartButton.h"
 #include "game/player/RunStartButton.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/progress/ChallengeManager.h"
 #include "game/stickman/StickmanPhysicsController.h"
 #include "game/ui/GameInfoBar.h"
 #include "game/ui/RandomCoins.h"
@@ -52,6 +53,7 @@ void InGameCanvasController::Describe(eng::TypeBuilder<InGameCanvasController>& 
         .Field("runStartButton", &InGameCanvasController::runStartButton)
         .Field("jumpStartButton", &InGameCanvasController::jumpStartButton)
         .Field("ungrabButton", &InGameCanvasController::ungrabButton)
+        .Field("challengeManager", &InGameCanvasController::challengeManager)
         .Field("gameMenuRoot", &InGameCanvasController::gameMenuRoot)
         .Field("gameInfoBar", &InGameCanvasController::gameInfoBar)
         .Field("infoBarGroup", &InGameCanvasController::infoBarGroup)
@@ -154,7 +156,7 @@ void InGameCanvasController::Initialize() {
     }
 
     UpdateMoneyText();
-    // The challenges ticker is initialised here once challenges are part of the game.
+    if (ChallengeManager* challenges = challengeManager.Get()) challenges->Init();
 }
 
 void InGameCanvasController::OnStartMotion() {
@@ -426,5 +428,5 @@ void InGameCanvasController::OnUpdate() {
         if (eng::Image* fill = playerWeaponUseImage.Get())
             fill->fillAmount = static_cast<float>((now - double(lastPlayerWeaponUseTime)) / double(delay));
 
-    // The challenges ticker runs here once challenges are part of the game.
+    if (ChallengeManager* challenges = challengeManager.Get()) challenges->Tick();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class ChallengeManager;
 class CustomButton;
 class GameInfoBar;
 class InGameRotationButton;
@@ -28,8 +29,7 @@ class UIHealthbar;
 /// a notification bar and the weapon-locked notice. Every frame it turns the held buttons into
 /// torque and jump-direction input. Reached as `inGameCanvasController` of the CanvasManager.
 ///
-/// The challenges ticker and the rewarded ads are not part of the game yet: the calls into them are
-/// left out.
+/// The rewarded ads are not part of the game yet: the calls into them are left out.
 class InGameCanvasController : public eng::Component {
     FLIPFALL_COMPONENT(InGameCanvasController, eng::Component)
 public:
@@ -50,6 +50,7 @@ public:
     eng::Ref<RunStartButton> runStartButton;
     eng::Ref<JumpStartButton> jumpStartButton;
     eng::Ref<eng::SceneObject> ungrabButton; // shown and hidden by the ragdoll while it holds on
+    eng::Ref<ChallengeManager> challengeManager; // the current challenge's line
     eng::Ref<eng::SceneObject> gameMenuRoot;
     eng::Ref<GameInfoBar> gameInfoBar;
     eng::Ref<eng::SceneObject> infoBarGroup; // hidden while the outfit screen is open
@@ -79,7 +80,7 @@ public:
 
     // --- Set-up and game events ------------------------------------------------------------------
     /// Shows the start control of the level's motion start type and the info bar of its game type;
-    /// registers the event handlers once; refreshes the coins.
+    /// registers the event handlers once; refreshes the coins and sets the challenges up.
     void Initialize();
     void OnStartMotion();
     void OnStartGameplay();
