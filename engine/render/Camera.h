@@ -35,7 +35,7 @@ public:
     int depth = 0;                                // cameras draw in increasing depth; the first clears
 
     static void Describe(TypeBuilder<Camera>& t) {
-        t.Field("orthographicSize", &Camera::orthographicSize)
+        t.Field("orthographicSize", &Camera::orthographicSize, FieldBound::positive)
             .Field("backgroundColor", &Camera::backgroundColor)
             .Field("depth", &Camera::depth);
     }
