@@ -29,7 +29,10 @@ void SpriteRenderer::Draw(RenderSystem& render, const CameraView& view) {
     // A negative scale mirrors the picture.
     quad.flipX = flipX != (world.x < 0.0f);
     quad.flipY = flipY != (world.y < 0.0f);
-    render.DrawQuad(quad);
+    if (drawMode == SpriteDrawMode::Sliced && pixelsPerUnit > 0.0f)
+        render.DrawNineSlice(quad, view.pixelsPerUnit / pixelsPerUnit);
+    else
+        render.DrawQuad(quad);
 }
 
 } // namespace eng

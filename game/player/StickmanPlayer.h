@@ -20,6 +20,7 @@
 
 class EffectsManager;
 class JumpDirectionArrow;
+class PlayerWeaponSystem;
 class RunJumpDirectionArrow;
 class RunZoneTrigger;
 
@@ -59,7 +60,7 @@ public:
     StickmanMotionStartType motionStartType = StickmanMotionStartType::run;
     eng::Ref<StickmanPhysicsAnimation> physicsAnimationController; // the figure's driver
     eng::Ref<eng::Component> equipmentHolder;      // outfit equipment; outfits are not in the game yet
-    eng::Ref<eng::Component> playerWeaponSystem;   // weapon mode; weapons are not in the game yet
+    eng::Ref<PlayerWeaponSystem> playerWeaponSystem; // the weapon mode, in levels that have it
     eng::Ref<CameraFollow> playerCamera;           // CameraFollow::instance when unset
     float airTorqueForce = 500.0f;                 // N·m per rotation input in the air
     float groundTorqueForce = 50.0f;               // N·m per rotation input near the ground
@@ -67,6 +68,8 @@ public:
     float jumpForce = 400.0f;                      // read by no rule
     float defaultJumpFromPositionForce = 300.0f;   // N per limb of a jump from position, × jump ability
     float abilityJumpForcePercent = 0.0f;          // "jump_force" ability multiplier
+    float skillJumpForcePercent = 1.0f;            // jump force skill of the menu, a multiplier
+    float skillRotateForcePercent = 1.0f;          // rotate force skill of the menu, a multiplier
     eng::Vec2 minMaxRunAnimationSpeed{1.0f, 1.0f}; // run clip speed at run force 0 (x) and 1 (y)
     float runInputSpeed = 0.0f;                    // run force of the last run start, 0-1
     float abilityHealthPercent = 0.0f;             // "health" ability multiplier
@@ -133,6 +136,8 @@ public:
     void OnCreate() override;
     void OnStart() override { Initialize(); }
     void OnUpdate() override;
+    /// After every per-frame step: one frame of the weapon mode while it is on.
+    void OnLateUpdate() override;
     void OnDestroy() override;
 
     /// Nearest integer, halves to the even one (2.5 gives 2, 3.5 gives 4).

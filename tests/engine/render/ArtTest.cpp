@@ -19,7 +19,7 @@ uint8_t AlphaAt(const SDL_Surface* s, int x, int y) {
 TEST(Art, EveryPictureIsDrawnAtItsSizeWithCoverageAndClearCorners) {
     std::set<std::string> names;
     // Pictures that fill their whole canvas on purpose.
-    const std::set<std::string> solid{"white", "box", "line"};
+    const std::set<std::string> solid{"white", "box", "line", "hazard-stripes"};
     for (const ArtEntry& entry : Art::Entries()) {
         SCOPED_TRACE(entry.name);
         EXPECT_TRUE(names.insert(entry.name).second) << "duplicate name";
