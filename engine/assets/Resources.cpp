@@ -380,6 +380,11 @@ private:
                     if (!value.is_array()) WithField(at, "add").Error("expected a list of components");
                     else
                         for (const Json& c : value) AddComponent(target, c, at, scope);
+                } else if (key == "children") {
+                    // New objects below the target, after its own children (a zipline's further anchors).
+                    if (!value.is_array()) WithField(at, "children").Error("expected a list of objects");
+                    else
+                        for (const Json& child : value) Build(child, at.file, &target, scope);
                 } else if (key == "name" || key == "layer" || key == "tag" || key == "active" || key == "position" ||
                            key == "rotation" || key == "scale") {
                     ApplyObjectFields(target, Json::object({{key, value}}), at);
@@ -454,13 +459,13 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
         ctx.Error("a scene is an object with a list \"objects\"");
         return false;
     }
-    for (const auto& [key, value] : json->items())
-        if (key != "objects" && key != "settings") {
-            ReadContext at = ctx;
-            at.field = key;
-            at.Error("unknown key");
-        }
     SceneSettings settings;
+    for (const auto& [key, value] : json->items()) {
+        ReadContext at = ctx;
+        at.field = key;
+        if (key == "description") Codec<std::string>::Read(value, settings.description, at);
+        else if (key != "objects" && key != "settings") at.Error("unknown key");
+    }
     if (json->contains("settings")) {
         const Json& s = (*json)["settings"];
         ReadContext at = ctx;

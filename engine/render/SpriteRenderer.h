@@ -2,9 +2,26 @@
 
 #include "engine/render/Renderer.h"
 
+#include <array>
 #include <string>
 
 namespace eng {
+
+class Texture;
+
+/// How a sprite fills its size.
+enum class SpriteDrawMode {
+    Simple, // the picture stretched over the whole size
+    Sliced, // nine-slice: the picture's border insets keep their size, its middle stretches
+    Tiled,  // as Sliced, but the middle (and the edges along their length) repeat at the picture's size
+};
+
+template <> struct EnumNames<SpriteDrawMode> {
+    static constexpr std::array<std::pair<SpriteDrawMode, const char*>, 3> entries{
+        {{SpriteDrawMode::Simple, "Simple"},
+         {SpriteDrawMode::Sliced, "Sliced"},
+         {SpriteDrawMode::Tiled, "Tiled"}}};
+};
 
 /// Draws one picture centred on its transform, turned with it and scaled by its scale. The sprite is
 /// a generated art name ("circle", "limb", ...) or a PNG resource path ("Sprites/Logo.png").
@@ -14,20 +31,27 @@ public:
     std::string sprite = "box"; // art name or PNG resource path
     Color color;                // multiplies the picture
     Vec2 size{1.0f, 1.0f};      // m, before the transform's scale
-    bool flipX = false;
-    bool flipY = false;
+    bool flipX = false;         // Simple only
+    bool flipY = false;         // Simple only
+    SpriteDrawMode drawMode = SpriteDrawMode::Simple;
+    float pixelsPerUnit = 100.0f; // px of the picture per m: the size of its borders and tiles in the world
 
     static void Describe(TypeBuilder<SpriteRenderer>& t) {
         t.Field("sprite", &SpriteRenderer::sprite)
             .Field("color", &SpriteRenderer::color)
             .Field("size", &SpriteRenderer::size)
             .Field("flipX", &SpriteRenderer::flipX)
-            .Field("flipY", &SpriteRenderer::flipY);
+            .Field("flipY", &SpriteRenderer::flipY)
+            .Field("drawMode", &SpriteRenderer::drawMode)
+            .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit);
     }
 
     /// World size after the transform's scale, m (signs dropped).
     Vec2 worldSize() const;
     void Draw(RenderSystem& render, const CameraView& view) override;
+
+private:
+    void DrawPieces(RenderSystem& render, const CameraView& view, const Texture& texture);
 };
 
 } // namespace eng

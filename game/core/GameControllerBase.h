@@ -118,4 +118,7 @@ protected:
     void LoadScene(const std::string& sceneName);
     /// Reload the active scene: prepare, optionally stop every delayed action, load it again.
     void ReloadScene(bool stopRoutines);
+    /// The soft restart's reset of the grab elements: for every rod, then every zipline, the
+    /// level-restartable component of its object goes back to its first state.
+    void RestartGrabElements();
 };

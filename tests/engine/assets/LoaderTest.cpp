@@ -89,11 +89,14 @@ protected:
 
 TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
     Write("Scenes/Lab.json", R"({
+      "description": "Where arms are tried out.",
       "settings": {"fixedDeltaTime": 0.01},
       "objects": [
         {"name": "player", "position": [1, 2], "children": [
           {"template": "Figures/Arm", "name": "rarm", "rotation": 90,
-           "overrides": [{"path": "hand", "components": {"Limb": {"mass": 0.5, "drive": {"spring": 300}}}}]}
+           "overrides": [{"path": "hand", "components": {"Limb": {"mass": 0.5, "drive": {"spring": 300}}}},
+                         {"path": "hand", "children": [{"name": "finger", "position": [0.1, 0],
+                           "components": [{"type": "Limb", "connected": "@player/rarm/hand"}]}]}]}
         ]},
         {"name": "watcher", "components": [{"type": "Limb", "connected": "@player/rarm/hand",
                                              "targets": ["@player", "@player/rarm"]}]}
@@ -113,7 +116,12 @@ TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
     EXPECT_EQ(watcher->connected.Get(), handLimb);
     ASSERT_EQ(watcher->targets.size(), 2u);
     EXPECT_EQ(watcher->targets[1].Get(), engine.FindObject("player/rarm"));
-    EXPECT_EQ(loader_test::gCreated, 3); // handlers ran once the whole scene was built
+    EXPECT_EQ(CurrentSceneSettings().description, "Where arms are tried out.");
+    // An override may add objects below a template's own: a copy's further parts.
+    SceneObject* finger = engine.FindObject("player/rarm/hand/finger");
+    ASSERT_NE(finger, nullptr);
+    EXPECT_EQ(finger->GetComponent<Limb>()->connected.Get(), handLimb);
+    EXPECT_EQ(loader_test::gCreated, 4); // handlers ran once the whole scene was built
     EXPECT_NEAR(hand->transform().position().x, 1.0f, 1e-5f);
 }
 
