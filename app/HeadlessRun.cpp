@@ -19,6 +19,7 @@ InputScript::Player ScriptPlayerFor(eng::Engine& engine) {
     player.fromReference = [&input](eng::Vec2 p) { return input.FromReference(p); };
     player.pointerDown = [&input](eng::Vec2 p) { input.InjectPointerDown(p); };
     player.pointerUp = [&input](eng::Vec2 p) { input.InjectPointerUp(p); };
+    player.pointerMove = [&input](eng::Vec2 p) { input.InjectPointerMove(p); };
     player.keyDown = [&input](const std::string& key) { return input.InjectKeyDown(key); };
     player.keyUp = [&input](const std::string& key) { return input.InjectKeyUp(key); };
     player.findElement = [&ui](const std::string& name) { return ui.ElementScreenCenter(name); };

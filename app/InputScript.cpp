@@ -44,7 +44,7 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             if (key == "at") continue;
             static const std::pair<const char*, Action> names[] = {{"down", Action::Down},       {"up", Action::Up},
                                                                    {"tap", Action::Tap},         {"key_down", Action::KeyDown},
-                                                                   {"key_up", Action::KeyUp}};
+                                                                   {"key_up", Action::KeyUp},     {"move", Action::Move}};
             const auto it = std::find_if(std::begin(names), std::end(names), [&](const auto& n) { return key == n.first; });
             if (it == std::end(names)) {
                 error = where + ": unknown key \"" + key + "\"";
@@ -64,7 +64,7 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             }
         }
         if (actions != 1) {
-            error = where + ": needs exactly one of down, up, tap, key_down, key_up";
+            error = where + ": needs exactly one of down, up, tap, move, key_down, key_up";
             return std::nullopt;
         }
         script.events_.push_back(std::move(event));
@@ -100,6 +100,7 @@ bool InputScript::Play(double sceneTime, const Player& player, std::string& erro
         }
         if (e.action == Action::Down || e.action == Action::Tap) player.pointerDown(*point);
         if (e.action == Action::Up) player.pointerUp(*point);
+        if (e.action == Action::Move && player.pointerMove) player.pointerMove(*point);
         if (e.action == Action::Tap) {
             pendingTapUp_ = point;
             return true; // the release comes with the next frame

@@ -166,6 +166,11 @@ void TypeInfo::CopyFields(const Component& src, Component& dst, const Remap& rem
     for (const FieldInfo* f : AllFields()) f->copy(&src, &dst, remap);
 }
 
+void TypeInfo::RunChecks(const Component& component, const ReadContext& ctx) const {
+    if (base_) base_->RunChecks(component, ctx);
+    for (const Check& check : checks_) check(component, ctx);
+}
+
 TypeRegistry& TypeRegistry::Get() {
     static TypeRegistry registry;
     return registry;

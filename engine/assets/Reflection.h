@@ -473,6 +473,13 @@ public:
     const OperationInfo* FindOperation(std::string_view name) const;
     void CopyFields(const Component& src, Component& dst, const Remap& remap) const;
 
+    /// What a loaded component must hold beyond each field's own value (an order between references,
+    /// a consistency across fields): run once its file is built and its references are resolved, base
+    /// types first. Each problem goes to `ctx`, which names the file, object and component.
+    using Check = std::function<void(const Component&, const ReadContext& ctx)>;
+    void AddCheck(Check check) { checks_.push_back(std::move(check)); }
+    void RunChecks(const Component& component, const ReadContext& ctx) const;
+
     std::vector<FieldInfo>& fields() { return fields_; }
     std::vector<OperationInfo>& operations() { return operations_; }
     void SetFactory(std::function<std::unique_ptr<Component>()> create) { create_ = std::move(create); }
@@ -483,6 +490,7 @@ private:
     std::function<std::unique_ptr<Component>()> create_;
     std::vector<FieldInfo> fields_;
     std::vector<OperationInfo> operations_;
+    std::vector<Check> checks_;
 };
 
 /// Every registered component type by name.
@@ -533,6 +541,12 @@ public:
                                           else LogCallErrors(errors);
                                       },
                                       true});
+        return *this;
+    }
+
+    /// A load-time check of a whole component (see TypeInfo::AddCheck).
+    TypeBuilder& Check(void (*check)(const T&, const ReadContext&)) {
+        info_.AddCheck([check](const Component& c, const ReadContext& ctx) { check(static_cast<const T&>(c), ctx); });
         return *this;
     }
 

@@ -194,6 +194,12 @@ public:
         return ok;
     }
 
+    /// Checks every component built, now that its references are resolved (TypeInfo::AddCheck).
+    void RunChecks() {
+        for (const auto& [component, ctx] : built_) component->Type().RunChecks(*component, ctx);
+        built_.clear();
+    }
+
     const std::vector<SceneObject*>& roots() const { return batchRoots_; }
 
 private:
@@ -325,6 +331,7 @@ private:
         }
         Component* added = object.AddComponent(std::move(component));
         ReadComponentFields(*added, node, ctx, scope, true);
+        built_.push_back({added, ctx});
     }
 
     void ApplyOverrides(SceneObject& root, const Json& list, ReadContext ctx, SceneObject* scope) {
@@ -426,6 +433,7 @@ private:
     bool isTemplateFile_ = false;
     int templateDepth_ = 0;
     std::vector<Reference> references_;
+    std::vector<std::pair<Component*, ReadContext>> built_; // every component, where it was read
     std::vector<SceneObject*> batchRoots_;
     std::set<std::string> expanding_;
 };
@@ -438,7 +446,7 @@ SceneObject* BuildObject(Engine& engine, const Json& node, const std::string& fi
     Builder builder(engine, errors, asTemplate);
     builder.SetTemplateFile(true);
     SceneObject* root = builder.Build(node, file, parent, nullptr, true);
-    builder.ResolveReferences();
+    if (builder.ResolveReferences()) builder.RunChecks();
     if (!root) return nullptr;
     if (errors.size() != before) {
         engine.Destroy(*root);
@@ -487,7 +495,7 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
     }
     Builder builder(engine, errors, asTemplates);
     for (const Json& node : (*json)["objects"]) builder.Build(node, file.string(), nullptr, nullptr);
-    builder.ResolveReferences();
+    if (builder.ResolveReferences()) builder.RunChecks();
     const std::vector<SceneObject*> roots = builder.roots();
     if (errors.size() != before) {
         for (SceneObject* root : roots) engine.Destroy(*root);

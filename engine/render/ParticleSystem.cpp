@@ -154,15 +154,15 @@ void ParticleSystem::Draw(RenderSystem& render, const CameraView& view) {
     const Texture* texture = render.GetTexture(sprite);
     vertices_.clear();
     indices_.clear();
-    const Vec2 screen = view.screenSize;
+    const Vec2 lo = view.origin;
+    const Vec2 hi = view.origin + view.screenSize;
     for (const Particle& p : particles_) {
         const float t = p.age / p.lifetime;
         const Color color = Multiply(p.color, colorOverLifetime.Evaluate(t));
         if (color.a <= 0.0f) continue;
         const float half = p.size * Lerp(1.0f, endSizeScale, t) * view.pixelsPerUnit * 0.5f;
         const Vec2 c = view.WorldToScreen(p.position);
-        if (half <= 0.0f || c.x + half < 0.0f || c.y + half < 0.0f || c.x - half > screen.x ||
-            c.y - half > screen.y)
+        if (half <= 0.0f || c.x + half < lo.x || c.y + half < lo.y || c.x - half > hi.x || c.y - half > hi.y)
             continue;
         const int base = int(vertices_.size());
         vertices_.push_back({c + Vec2{-half, -half}, color, {0.0f, 0.0f}});

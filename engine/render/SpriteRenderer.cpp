@@ -20,9 +20,9 @@ struct Span {
     float u0, u1;   // share of the picture
 };
 
-/// The runs along one axis of `length` m: the start border, the middle (one stretched run, or repeats of
-/// the picture's middle at its own length), the end border. Borders larger than the length shrink evenly.
-void Spans(float length, float startPx, float endPx, float picturePx, float pixelsPerUnit, bool tiled,
+/// The runs along one axis of `length` m: the start border, repeats of the picture's middle at its own
+/// length (the last one cut short), the end border. Borders larger than the length shrink evenly.
+void Spans(float length, float startPx, float endPx, float picturePx, float pixelsPerUnit,
            std::vector<Span>& out) {
     out.clear();
     const float ppu = std::max(pixelsPerUnit, 1e-3f);
@@ -36,7 +36,7 @@ void Spans(float length, float startPx, float endPx, float picturePx, float pixe
     if (start > 0.0f) out.push_back({0.0f, start, 0.0f, u0});
     const float middleEnd = length - end;
     const float tile = (picturePx - startPx - endPx) / ppu; // m of one repeat
-    if (!tiled || tile <= 1e-4f) {
+    if (tile <= 1e-4f) {
         if (middleEnd > start) out.push_back({start, middleEnd, u0, u1});
     } else {
         // Whole tiles from the start; the last one cut short.
@@ -59,8 +59,8 @@ void SpriteRenderer::Draw(RenderSystem& render, const CameraView& view) {
     if (color.a <= 0.0f) return;
     const Texture* texture = render.GetTexture(sprite);
     if (!texture) return;
-    if (drawMode != SpriteDrawMode::Simple) {
-        DrawPieces(render, view, *texture);
+    if (drawMode == SpriteDrawMode::Tiled) {
+        DrawTiled(render, view, *texture);
         return;
     }
     const Transform& t = transform();
@@ -75,18 +75,20 @@ void SpriteRenderer::Draw(RenderSystem& render, const CameraView& view) {
     // A negative scale mirrors the picture.
     quad.flipX = flipX != (world.x < 0.0f);
     quad.flipY = flipY != (world.y < 0.0f);
-    render.DrawQuad(quad);
+    if (drawMode == SpriteDrawMode::Sliced && pixelsPerUnit > 0.0f)
+        render.DrawNineSlice(quad, view.pixelsPerUnit / pixelsPerUnit);
+    else
+        render.DrawQuad(quad);
 }
 
-void SpriteRenderer::DrawPieces(RenderSystem& render, const CameraView& view, const Texture& texture) {
+void SpriteRenderer::DrawTiled(RenderSystem& render, const CameraView& view, const Texture& texture) {
     const Vec2 world = worldSize();
     if (world.x <= 0.0f || world.y <= 0.0f) return;
     const Border b = texture.border();
-    const bool tiled = drawMode == SpriteDrawMode::Tiled;
     const float tw = float(std::max(1, texture.width())), th = float(std::max(1, texture.height()));
     static thread_local std::vector<Span> columns, rows;
-    Spans(world.x, b.left, b.right, tw, pixelsPerUnit, tiled, columns);
-    Spans(world.y, b.top, b.bottom, th, pixelsPerUnit, tiled, rows);
+    Spans(world.x, b.left, b.right, tw, pixelsPerUnit, columns);
+    Spans(world.y, b.top, b.bottom, th, pixelsPerUnit, rows);
 
     const Transform& t = transform();
     const Vec2 center = t.position().xy();

@@ -9,12 +9,11 @@ namespace eng {
 
 class Texture;
 
-/// How a sprite fills its size.
-enum class SpriteDrawMode {
-    Simple, // the picture stretched over the whole size
-    Sliced, // nine-slice: the picture's border insets keep their size, its middle stretches
-    Tiled,  // as Sliced, but the middle (and the edges along their length) repeat at the picture's size
-};
+/// How a sprite covers its size: the whole picture stretched; nine-sliced so that the picture's
+/// corners keep their shape however long the sprite is (platforms, ramps); or tiled, the border kept
+/// as in Sliced and the middle (and the edges along their length) repeated at the picture's own size,
+/// so that a textured ground face keeps its grain however large it is.
+enum class SpriteDrawMode { Simple, Sliced, Tiled };
 
 template <> struct EnumNames<SpriteDrawMode> {
     static constexpr std::array<std::pair<SpriteDrawMode, const char*>, 3> entries{
@@ -31,10 +30,10 @@ public:
     std::string sprite = "box"; // art name or PNG resource path
     Color color;                // multiplies the picture
     Vec2 size{1.0f, 1.0f};      // m, before the transform's scale
-    bool flipX = false;         // Simple only
-    bool flipY = false;         // Simple only
+    bool flipX = false;
+    bool flipY = false;
     SpriteDrawMode drawMode = SpriteDrawMode::Simple;
-    float pixelsPerUnit = 100.0f; // px of the picture per m: the size of its borders and tiles in the world
+    float pixelsPerUnit = 100.0f; // Sliced, Tiled: picture px per m, the size of the kept corners and tiles
 
     static void Describe(TypeBuilder<SpriteRenderer>& t) {
         t.Field("sprite", &SpriteRenderer::sprite)
@@ -51,7 +50,7 @@ public:
     void Draw(RenderSystem& render, const CameraView& view) override;
 
 private:
-    void DrawPieces(RenderSystem& render, const CameraView& view, const Texture& texture);
+    void DrawTiled(RenderSystem& render, const CameraView& view, const Texture& texture);
 };
 
 } // namespace eng

@@ -4,6 +4,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Prefs.h"
+#include "game/core/GameData.h"
 #include "game/core/GameEvents.h"
 #include "game/core/RoutineManager.h"
 #include "game/core/RunZoneTrigger.h"
@@ -12,8 +14,12 @@
 #include "game/level/Zipline.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/ui/CanvasManager.h"
+#include "game/ui/GameResultCanvas.h"
+#include "game/ui/InGameCanvasController.h"
 #include "game/ui/SceneTransitionCanvas.h"
 #include "game/ui/UIFader.h"
+#include "game/ui/VoteDialog.h"
 
 FLIPFALL_REGISTER_COMPONENT(GameControllerBase);
 
@@ -119,6 +125,49 @@ void GameControllerBase::NextLevel() {
     RoutineManager::instance()->StopAllRoutines();
     LoadScene(next);
 }
+
+void GameControllerBase::SkipLevel() {
+    // The rewarded advert answers through OnSkipLevelResult once adverts are part of the game; until
+    // then no advert is shown and nothing is skipped.
+}
+
+void GameControllerBase::PayLevelReward(const std::string& levelKey, const std::string& nextLevelKey) {
+    eng::Prefs& prefs = eng::Prefs::Current();
+    firstPass = prefs.GetInt(levelKey, SerializedGameData::lockedLevel) != SerializedGameData::completedLevel;
+    levelReward = firstPass ? levelData.firstReward : levelData.susequentReward;
+    GameData* data = GameData::instance();
+    data->SetMoneyUnsaved(data->money() + levelReward);
+    prefs.SetInt(levelKey, SerializedGameData::completedLevel);
+    if (prefs.GetInt(nextLevelKey, SerializedGameData::lockedLevel) != SerializedGameData::completedLevel)
+        prefs.SetInt(nextLevelKey, SerializedGameData::unlockedLevel);
+    prefs.Save();
+}
+
+bool GameControllerBase::OfferVote() const {
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    VoteDialog* vote = canvases ? canvases->voteDialog.Get() : nullptr;
+    if (!vote || vote->PlayerHasVoted() || levelID <= 9) return false;
+    vote->ShowVoteDialog();
+    return true;
+}
+
+InGameCanvasController* GameControllerBase::Display() {
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    return canvases ? canvases->inGameCanvasController.Get() : nullptr;
+}
+
+void GameControllerBase::HideDisplay() {
+    if (CanvasManager* canvases = CanvasManager::instance.Get()) canvases->ActivateInGameCanvas(false);
+}
+
+void GameControllerBase::ShowResult(GameResult result, GameType type) {
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    if (GameResultCanvas* screen = canvases ? canvases->gameResultCanvas.Get() : nullptr)
+        screen->ShowGameResult(result, type);
+}
+
+// Adverts are requested here once they are part of the game; until then a request does nothing.
+void GameControllerBase::RequestInterstitial() {}
 
 void GameControllerBase::RestartLevel() {
     if (RunZoneTrigger* zone = runZoneTrigger()) zone->LevelReset();

@@ -7,7 +7,9 @@
 #include "engine/assets/Reflection.h"
 #include "engine/core/Component.h"
 #include "game/core/SerializedGameData.h"
+#include "game/services/RewardedResult.h"
 
+class InGameCanvasController;
 class StickmanEnemy;
 class StickmanPlayer;
 class RunZoneTrigger;
@@ -75,7 +77,11 @@ public:
     void OnStart() override {}
     void OnUpdate() override {}
 
-    virtual void SkipLevel() {}
+    /// The display's skip: a rewarded advert with the placement "skip-level", whose result goes to
+    /// OnSkipLevelResult.
+    virtual void SkipLevel();
+    /// What a rewarded skip does with the advert's result; the level controllers win and move on.
+    virtual void OnSkipLevelResult(RewardedResult result) { (void)result; }
     virtual void SetGameType(GameType type) { gameType = type; }
     virtual GameType GetGameType() const { return gameType; }
     virtual bool CurrentLevelIsLast() const { return true; }
@@ -103,6 +109,13 @@ public:
     /// "Killer_12" -> "Killer_13".
     static std::string NextSceneName(const std::string& sceneName);
 
+    /// The scene's in-game display, or none.
+    static InGameCanvasController* Display();
+    static void HideDisplay();
+    static void ShowResult(GameResult result, GameType type);
+    /// An interstitial advert with default parameters, shown if its cooldown has passed.
+    static void RequestInterstitial();
+
 protected:
     eng::Ref<RunZoneTrigger> _runZoneTrigger;
     eng::Ref<StickmanPlayer> _stickmanPlayer;
@@ -121,4 +134,12 @@ protected:
     /// The soft restart's reset of the grab elements: for every rod, then every zipline, the
     /// level-restartable component of its object goes back to its first state.
     void RestartGrabElements();
+    /// Pays a win: the first reward when the level under `levelKey` is not completed yet, else the
+    /// later one; marks it completed and unlocks the level of `nextLevelKey`. Coins and level states
+    /// go into the store in one save.
+    void PayLevelReward(const std::string& levelKey, const std::string& nextLevelKey);
+    /// The vote dialog from the eleventh level on, once, for a player who has not voted; true when it
+    /// was opened.
+    bool OfferVote() const;
+
 };

@@ -94,9 +94,9 @@ TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
       "objects": [
         {"name": "player", "position": [1, 2], "children": [
           {"template": "Figures/Arm", "name": "rarm", "rotation": 90,
-           "overrides": [{"path": "hand", "components": {"Limb": {"mass": 0.5, "drive": {"spring": 300}}}},
-                         {"path": "hand", "children": [{"name": "finger", "position": [0.1, 0],
-                           "components": [{"type": "Limb", "connected": "@player/rarm/hand"}]}]}]}
+           "overrides": [{"path": "hand", "components": {"Limb": {"mass": 0.5, "drive": {"spring": 300}}},
+                          "children": [{"name": "finger", "position": [0.1, 0],
+                                        "components": [{"type": "Limb", "connected": "@player/rarm/hand"}]}]}]}
         ]},
         {"name": "watcher", "components": [{"type": "Limb", "connected": "@player/rarm/hand",
                                              "targets": ["@player", "@player/rarm"]}]}
@@ -117,7 +117,7 @@ TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
     ASSERT_EQ(watcher->targets.size(), 2u);
     EXPECT_EQ(watcher->targets[1].Get(), engine.FindObject("player/rarm"));
     EXPECT_EQ(CurrentSceneSettings().description, "Where arms are tried out.");
-    // An override may add objects below a template's own: a copy's further parts.
+    // An override may add objects below the template's own; they take part in the scene like the rest.
     SceneObject* finger = engine.FindObject("player/rarm/hand/finger");
     ASSERT_NE(finger, nullptr);
     EXPECT_EQ(finger->GetComponent<Limb>()->connected.Get(), handLimb);

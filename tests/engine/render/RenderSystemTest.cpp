@@ -166,6 +166,57 @@ INSTANTIATE_TEST_SUITE_P(
                       PieceCase{SpriteDrawMode::Tiled,
                                 {{0.5f, kBlue}, {1.5f, kGreen}, {2.5f, kBlue}, {3.5f, kGreen}, {4.5f, kBlue}, {5.5f, kGreen}}}));
 
+struct SliceCase {
+    const char* what;
+    SpriteDrawMode mode;
+    float angle; // degrees
+    bool cornerKept;
+};
+
+class SlicedSpriteTest : public OffscreenTest, public ::testing::WithParamInterface<SliceCase> {};
+
+// A long slab with rounded corners, 10 m by 2 m (180 by 36 px): sliced, its rounded ends keep the
+// picture's corner (14 of 64 px, here 0.22 m) however it is turned, and the pieces meet without
+// seams; stretched, the rounding runs a fifth of the slab's length into its long edges.
+TEST_P(SlicedSpriteTest, CornersKeepTheirShapeAndThePiecesMeetWithoutSeams) {
+    const SliceCase& c = GetParam();
+    SpriteRenderer* slab = AddSprite("slab", {0, 0, 0}, {10, 2}, kRed);
+    slab->sprite = "box-rounded";
+    slab->drawMode = c.mode;
+    slab->pixelsPerUnit = 64.0f; // the 14 px corner: 0.22 m
+    slab->transform().SetAngle(c.angle);
+    engine.RunFrame(0.02f);
+    const Bitmap image = render.ReadPixels();
+    const CameraView view = camera->View();
+    const Vec2 along = Rotate(Vec2{1, 0}, c.angle), across = Rotate(Vec2{0, 1}, c.angle);
+    auto at = [&](float x, float y) {
+        const Vec2 p = view.WorldToScreen(along * x + across * y);
+        return image.At(int(std::lround(p.x)), int(std::lround(p.y)));
+    };
+    // 0.35 m in from the end, 0.15 m inside the long edge: past a kept corner, inside a stretched one.
+    EXPECT_EQ(Near(at(-4.65f, 0.85f), kRed), c.cornerKept) << c.what;
+    EXPECT_EQ(Near(at(4.65f, -0.85f), kRed), c.cornerKept) << c.what;
+    // Along the middle and along the lines where the pieces meet, the slab is solid.
+    for (const auto [y, reach] : {std::pair{0.0f, 4.9f}, std::pair{0.78f, 4.3f}, std::pair{-0.78f, 4.3f}})
+        for (float x = -reach; x <= reach; x += 0.05f)
+            ASSERT_TRUE(Near(at(x, y), kRed)) << c.what << " at " << x << ", " << y;
+    EXPECT_TRUE(Near(at(0.0f, 1.3f), kSky)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlicedSpriteTest,
+    ::testing::Values(SliceCase{"stretched", SpriteDrawMode::Simple, 0.0f, false},
+                      SliceCase{"sliced", SpriteDrawMode::Sliced, 0.0f, true},
+                      SliceCase{"sliced on its end", SpriteDrawMode::Sliced, 90.0f, true},
+                      SliceCase{"sliced as a ramp", SpriteDrawMode::Sliced, 15.0f, true},
+                      SliceCase{"sliced downhill", SpriteDrawMode::Sliced, -12.0f, true}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
 struct SortCase {
     const char* what;
     int orderA;

@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 
+#include <fstream>
+
 namespace stickman_testing {
 namespace {
 
@@ -52,6 +54,70 @@ TEST(StickmanFigureTemplate, FiguresPlayTheirStateMachineWithEveryNameTheCodeUse
         EXPECT_TRUE(animator->GetCurrentStateInfo(0).IsName("stunt_rock_transition_0"));
         EXPECT_FLOAT_EQ(animator->GetFloat("stunt_transition_speed"), 1.0f / 0.3f);
     }
+}
+
+// Poses and the copy from the ragdoll set the twin's limbs one after the other in world space: with a
+// limb placed before the limb it hangs from, a bent spine would carry the head off its place.
+TEST_F(StickmanTest, TwinTakesBentPosesAndTheRagdollsPlacementLimbForLimb) {
+    const Stickman s = MakeStickman({0.0f, 5.0f});
+    ASSERT_NE(s.twin, nullptr);
+    s.animator->SetEnabled(false); // posed by hand
+    StickmanSkeletonPoseHolder& poses = *s.twin->posesHolder;
+
+    // Bent well forward at both spine joints, the neck, a shoulder and a knee.
+    for (const auto& [limb, angle] : std::vector<std::pair<const char*, float>>{
+             {"spine1", -30}, {"spine2", -30}, {"head", -25}, {"rarm1", 240}, {"rleg2", -60}})
+        s.TwinLimb(limb).GetLimbTransform()->SetLocalAngle(angle);
+    auto placements = [&] {
+        std::vector<std::pair<eng::Vec3, float>> out;
+        for (const StickmanSkeletonLimb* limb : s.twin->GetSkeletonLimbs())
+            out.emplace_back(limb->GetLimbTransform()->position(), limb->GetLimbTransform()->angle());
+        return out;
+    };
+    const auto bent = placements();
+    auto expectBack = [&](const char* what) {
+        const auto now = placements();
+        for (size_t i = 0; i < now.size(); ++i) {
+            SCOPED_TRACE(std::string(what) + ": " + s.twin->animationLimbs[i]->GetLimbName());
+            EXPECT_LT((now[i].first - bent[i].first).Length(), 1e-4f);
+            EXPECT_NEAR(eng::DeltaAngle(now[i].second, bent[i].second), 0.0f, 1e-3f);
+        }
+    };
+    poses.SavePose("bent", *s.twin);
+    poses.ApplyPose("default", *s.twin);
+    poses.ApplyPose("bent", *s.twin);
+    expectBack("pose");
+
+    // Ragdoll onto the twin, twin elsewhere, then the twin back onto the ragdoll, as weapon mode does.
+    s.ragdoll->CloneLimbsToAnimationLimbs();
+    poses.ApplyPose("default", *s.twin);
+    s.ragdoll->CloneAnimationLimbsToPhysicsLimbs(*s.twin);
+    expectBack("copy from the ragdoll");
+}
+
+// A twin template that lists a limb before the limb it hangs from does not load, and says which.
+TEST(StickmanFigureTemplate, TwinListingALimbBeforeItsParentIsRefused) {
+    eng::Log::Clear();
+    eng::Engine engine;
+    std::vector<std::string> errors;
+    const auto file = eng::Assets::FindResource("Stickman/StickmanAnimation");
+    ASSERT_TRUE(file);
+    std::optional<eng::Json> twin = eng::ReadJsonFile(*file, errors);
+    ASSERT_TRUE(twin);
+    ASSERT_NE(eng::BuildObject(engine, *twin, file->string(), errors, nullptr, true), nullptr);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+
+    for (eng::Json& component : (*twin)["components"])
+        if (component["type"] == "StickmanAnimationController") {
+            eng::Json& limbs = component["animationLimbs"];
+            ASSERT_EQ(limbs[3], "@spine0/spine1/spine2/head");
+            std::swap(limbs[0], limbs[3]); // the head first, the hips after it
+        }
+    EXPECT_EQ(eng::BuildObject(engine, *twin, "Broken/Twin.json", errors, nullptr, true), nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Broken/Twin.json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("animationLimbs"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("'head' is listed before 'spine1'"), std::string::npos) << errors[0];
 }
 
 } // namespace
