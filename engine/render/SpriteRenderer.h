@@ -38,7 +38,7 @@ public:
     static void Describe(TypeBuilder<SpriteRenderer>& t) {
         t.Field("sprite", &SpriteRenderer::sprite)
             .Field("color", &SpriteRenderer::color)
-            .Field("size", &SpriteRenderer::size)
+            .Field("size", &SpriteRenderer::size, FieldBound::nonNegative)
             .Field("flipX", &SpriteRenderer::flipX)
             .Field("flipY", &SpriteRenderer::flipY)
             .Field("drawMode", &SpriteRenderer::drawMode)

@@ -26,7 +26,7 @@ FLIPFALL_REGISTER_COMPONENT(GameControllerBase);
 void GameControllerBase::Describe(eng::TypeBuilder<GameControllerBase>& t) {
     t.Field("gameType", &GameControllerBase::gameType)
         .Field("canUseWeapon", &GameControllerBase::canUseWeapon)
-        .Field("maxPlayerLifesCount", &GameControllerBase::maxPlayerLifesCount)
+        .Field("maxPlayerLifesCount", &GameControllerBase::maxPlayerLifesCount, eng::FieldBound::positive)
         .Operation("SkipLevel", &GameControllerBase::SkipLevel)
         .Operation("NextLevel", &GameControllerBase::NextLevel)
         .Operation("GotoMainMenu", &GameControllerBase::GotoMainMenu)
