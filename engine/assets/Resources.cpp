@@ -404,6 +404,7 @@ private:
                     else
                         for (const Json& c : value) AddComponent(target, c, at, scope);
                 } else if (key == "children") {
+                    // New objects below the target, after its own children (a zipline's further anchors).
                     if (!value.is_array()) WithField(at, "children").Error("expected a list of objects");
                     else
                         for (const Json& child : value) Build(child, at.file, &target, scope);
@@ -498,13 +499,13 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
         ctx.Error("a scene is an object with a list \"objects\"");
         return false;
     }
-    for (const auto& [key, value] : json->items())
-        if (key != "objects" && key != "settings") {
-            ReadContext at = ctx;
-            at.field = key;
-            at.Error("unknown key");
-        }
     SceneSettings settings;
+    for (const auto& [key, value] : json->items()) {
+        ReadContext at = ctx;
+        at.field = key;
+        if (key == "description") Codec<std::string>::Read(value, settings.description, at);
+        else if (key != "objects" && key != "settings") at.Error("unknown key");
+    }
     if (json->contains("settings")) {
         const Json& s = (*json)["settings"];
         ReadContext at = ctx;

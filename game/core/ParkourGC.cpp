@@ -106,7 +106,7 @@ void ParkourGC::RestartLevel() {
             display->SetLifesCount(playerLifesCount, maxPlayerLifesCount);
         }
         if (StickmanPlayer* player = stickmanPlayer()) player->ResetPlayer();
-        // The grab elements and ziplines go back to their first state here once they exist.
+        RestartGrabElements();
         GameEvents::TriggerEvent(GameEvent::on_restart);
     }
     RequestInterstitial();
