@@ -39,7 +39,11 @@ struct ArtEntry {
     std::function<void(ArtCanvas& canvas)> draw;
 };
 
-/// The pieces of outfits a figure can wear (ArtOutfits.cpp).
+/// The game's shapes, icons and interface pieces, the pictures of the levels' world (sky,
+/// silhouettes, ground faces, level pieces) and the pieces of outfits a figure can wear: together
+/// they are Art::Entries().
+const std::vector<ArtEntry>& CoreArtEntries();
+const std::vector<ArtEntry>& LevelArtEntries();
 const std::vector<ArtEntry>& OutfitArtEntries();
 
 /// Pictures drawn by code: shapes for level pieces and limbs, particles, icons, coins, bars and

@@ -528,17 +528,10 @@ void DrawBlood(ArtCanvas& c) {
     c.Fill([&](Vec2 p) { return Sdf::Union(Sdf::Circle(p, {64, 82}, 32.0f), Sdf::Polygon(p, tip)); }, kWhite);
 }
 
-/// The pictures above followed by the outfit pieces.
-std::vector<ArtEntry> WithOutfitPieces(std::vector<ArtEntry> entries) {
-    const std::vector<ArtEntry>& outfits = OutfitArtEntries();
-    entries.insert(entries.end(), outfits.begin(), outfits.end());
-    return entries;
-}
-
 } // namespace
 
-const std::vector<ArtEntry>& Art::Entries() {
-    static const std::vector<ArtEntry> entries = WithOutfitPieces({
+const std::vector<ArtEntry>& CoreArtEntries() {
+    static const std::vector<ArtEntry> entries{
         // Shapes for sprites, lines and particles.
         {"white", 4, 4, {}, DrawWhite},
         {"box", 32, 32, {}, DrawWhite},
@@ -589,7 +582,7 @@ const std::vector<ArtEntry>& Art::Entries() {
         {"icon-ability-protection", 128, 128, {}, DrawShield},
         {"icon-ability-rotation_speed", 128, 128, {}, DrawRotationSpeed},
         {"icon-blood", 128, 128, {}, DrawBlood},
-    });
+    };
     return entries;
 }
 

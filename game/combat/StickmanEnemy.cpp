@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/combat/StickmanWeaponIK.h"
 #include "game/combat/WorldHealthbar.h"
 #include "game/core/GameControllerBase.h"
@@ -73,10 +74,8 @@ void StickmanEnemy::Initialize() {
     if (driver) driver->Initialize();
     // The figure stands with the stiffness its template gives it, not the twin's resting one.
     if (StickmanPhysicsController* ragdoll = Ragdoll()) ragdoll->ApplyJointsFrequency();
-    if (weaponType != StickmanEnemyWeaponType::None)
-        EquipWeapon(useCustomSettings ? &enemyWeaponCustomSettings : nullptr);
-    else if (StickmanWeaponIK* ik = stickmanWeaponIK.Get())
-        ik->doUpdateIK = false;
+    if (weaponType == StickmanEnemyWeaponType::None)
+        if (StickmanWeaponIK* ik = stickmanWeaponIK.Get()) ik->doUpdateIK = false;
     if (StickmanAnimationController* twin = driver ? driver->animationController.Get() : nullptr)
         twin->ShowAllGraphics(false);
 
@@ -87,11 +86,19 @@ void StickmanEnemy::Initialize() {
         ragdoll->OnLimbCollision.Add(LimbCollisionEvent::Entry::Bind(this, &StickmanEnemy::OnLimbCollision));
     }
     GameEvents::RegisterEvent(GameEvent::on_start_gameplay, GameAction::Bind(this, &StickmanEnemy::OnPlayerJump));
-    if (EnemyWeapon* weapon = enemyWeapon.Get())
-        weapon->OnWeaponJointBreak.Add(Callback<>::Bind(this, &StickmanEnemy::OnWeaponJointBreak));
 
     StartRoutine(stabilizeStickmanLimbs());
     StartRoutine(randomAnimationLoop());
+}
+
+void StickmanEnemy::OnStart() {
+    if (weaponType == StickmanEnemyWeaponType::None) return;
+    // The figure's joints count their angles from the pose they are built in: they are built in the
+    // standing pose before the hands close round the weapon.
+    eng::PhysicsWorld::Of(engine()).SyncTransforms();
+    EquipWeapon(useCustomSettings ? &enemyWeaponCustomSettings : nullptr);
+    if (EnemyWeapon* weapon = enemyWeapon.Get())
+        weapon->OnWeaponJointBreak.Add(Callback<>::Bind(this, &StickmanEnemy::OnWeaponJointBreak));
 }
 
 void StickmanEnemy::OnDestroy() {

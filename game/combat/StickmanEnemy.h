@@ -65,6 +65,7 @@ public:
     /// Stores the value and runs the health-change rule.
     void SetHealth(float value);
 
+    /// Health, the figure, the damage handlers and the idles; the weapon follows at the start.
     void Initialize();
     /// Spawns the weapon of `weaponType` into the hands; `s` may be none.
     void EquipWeapon(const EnemyWeaponCustomSettings* s);
@@ -80,6 +81,8 @@ public:
     void OnPlayerJump();
 
     void OnCreate() override { Initialize(); }
+    /// An armed enemy takes its weapon.
+    void OnStart() override;
     void OnUpdate() override;
     void OnDestroy() override;
 

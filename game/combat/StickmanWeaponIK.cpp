@@ -117,6 +117,9 @@ void StickmanWeaponIK::ResolveTargetTransform() {
     if (now < lastTargetResolutionTime + targetResolveDelay) return;
     lastTargetResolutionTime = now;
 
+    // A player made after this enemy is found at its first look.
+    if (!targetPlayer)
+        if (GameControllerBase* gc = GameControllerBase::instance()) targetPlayer = gc->stickmanPlayer();
     const StickmanPlayer* player = targetPlayer.Get();
     const StickmanPhysicsAnimation* driver = player ? player->physicsAnimationController.Get() : nullptr;
     const StickmanPhysicsController* ragdoll = driver ? driver->physicsController.Get() : nullptr;
