@@ -130,7 +130,9 @@ TEST_F(WeaponTest, AnEnemyWeaponFiresAtATargetWithinItsRangeAndConeAndSpendsTheT
         EXPECT_EQ(weapon.bulletLineRoutine.IsRunning(), c.fires) << "a tracer";
         EXPECT_EQ(target.sceneObject().GetComponent<eng::RigidBody>()->velocity().x > 0.0f, c.hit);
         ASSERT_EQ(target.bullets.size(), c.hit ? 1u : 0u);
-        if (c.hit) EXPECT_FLOAT_EQ(target.bullets[0].damage, 200.0f);
+        if (c.hit) {
+            EXPECT_FLOAT_EQ(target.bullets[0].damage, 200.0f);
+        }
     }
 }
 
