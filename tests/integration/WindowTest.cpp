@@ -309,4 +309,92 @@ TEST(WindowTest, ANewPlayerWinsTheFirstLevelWithTheMouse) {
     fs::remove_all(dir);
 }
 
+// A Killer level in a real window, played with the mouse: the figure stands with its gun before the
+// run, is launched, enters the weapon mode in the air (time slows, the twin holds the gun), leaves it
+// by the exit button and crashes into the enemy for the win. The three moments are kept as pictures in
+// the build folder (window-killer/); the game's report says the level was won with one use of the mode.
+TEST(WindowTest, APlayerUsesTheWeaponModeInAKillerLevelAndWins) {
+    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup installs them)";
+    const std::string scene = std::string(FLIPFALL_TEST_FIXTURES) + "/scenes/Killer_6.json";
+    const std::string moves = R"({"events": [
+      {"at": 1.5, "down": "ui:RunStartButton"}, {"at": 1.75, "up": "ui:RunStartButton"},
+      {"at": 4.4, "tap": "ui:JumpButton"}, {"at": 5.3, "tap": "ui:WeaponButton"},
+      {"at": 7.3, "tap": "ui:ExitWeaponButton"}]})";
+    const auto centres =
+        ControlCentres(scene, moves, {"RunStartButton", "JumpButton", "WeaponButton", "ExitWeaponButton"});
+    ASSERT_EQ(centres.size(), 4u) << "not every control of the level showed up";
+
+    const fs::path dir = fs::temp_directory_path() / ("flipfall-killer-" + std::to_string(::getpid()));
+    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-killer";
+    fs::remove_all(dir);
+    fs::remove_all(pictures);
+    fs::create_directories(dir);
+    const std::string display = ":" + std::to_string(150 + (::getpid() + 500) % 700);
+    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
+                             {}, dir / "xvfb.log");
+    ASSERT_GT(xvfb, 0);
+    std::this_thread::sleep_for(1s);
+    const std::string env = "DISPLAY=" + display;
+    const fs::path report = dir / "report.json";
+    const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", scene, "--data-dir", (dir / "data").string(), "--report",
+                              report.string()},
+                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                             dir / "game.log");
+    ASSERT_GT(game, 0);
+    const std::string window = WaitForWindow(env);
+    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
+    Capture(env + " xdotool windowmove " + window + " 0 0");
+    Screen screen;
+    bool drawn = false;
+    for (int i = 0; i < 100 && !drawn; ++i) {
+        std::this_thread::sleep_for(100ms);
+        drawn = ReadScreen(dir / "Xvfb_screen0", screen) && screen.Pixel(60, 60) != screen.Pixel(640, 360);
+    }
+    ASSERT_TRUE(drawn) << "the window showed nothing";
+
+    auto move = [&](const std::string& control) {
+        const auto [x, y] = centres.at(control);
+        Capture(env + " xdotool mousemove --window " + window + " " + std::to_string(int(x * 2 / 3)) + " " +
+                std::to_string(int(y * 2 / 3)));
+    };
+    int phase = 0;
+    auto picture = [&](const std::string& name) {
+        if (ReadScreen(dir / "Xvfb_screen0", screen)) {
+            EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++phase) + "-" + name + ".png")));
+        }
+    };
+    auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+
+    wait(1.4); // the level uncovers
+    picture("before-the-run");
+    move("RunStartButton");
+    Capture(env + " xdotool mousedown 1 sleep 0.25 mouseup 1");
+    wait(2.65); // into the take-off zone
+    move("JumpButton");
+    Capture(env + " xdotool click 1");
+    wait(0.9);
+    move("WeaponButton");
+    Capture(env + " xdotool click 1");
+    wait(1.2);
+    picture("weapon-mode");
+    move("ExitWeaponButton");
+    Capture(env + " xdotool click 1");
+    wait(7.0);
+    picture("win");
+
+    kill(game, SIGTERM);
+    int status = 0;
+    waitpid(game, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    std::ifstream in(report);
+    ASSERT_TRUE(in) << "the game wrote no report";
+    const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_EQ(result.value("gameResult", ""), "win") << result.dump(1);
+    EXPECT_EQ(result["weaponMode"]["uses"], 1) << result.dump(1);
+    EXPECT_EQ(result["enemies"]["alive"], 0);
+    EXPECT_EQ(phase, 3);
+    fs::remove_all(dir);
+}
+
 } // namespace
