@@ -44,6 +44,16 @@ AddedArt& Added() {
 
 } // namespace
 
+const std::vector<ArtEntry>& Art::Entries() {
+    static const std::vector<ArtEntry> entries = [] {
+        std::vector<ArtEntry> all = CoreArtEntries();
+        const std::vector<ArtEntry>& level = LevelArtEntries();
+        all.insert(all.end(), level.begin(), level.end());
+        return all;
+    }();
+    return entries;
+}
+
 const ArtEntry* Art::Find(std::string_view name) {
     for (const ArtEntry& e : Entries())
         if (name == e.name) return &e;

@@ -545,7 +545,7 @@ void DrawBlood(ArtCanvas& c) {
 
 } // namespace
 
-const std::vector<ArtEntry>& Art::Entries() {
+const std::vector<ArtEntry>& CoreArtEntries() {
     static const std::vector<ArtEntry> entries{
         // Shapes for sprites, lines and particles.
         {"white", 4, 4, {}, DrawWhite},

@@ -38,7 +38,7 @@ public:
     bool rendersToImage = false;                  // drawn by a RawImage into its rectangle only
 
     static void Describe(TypeBuilder<Camera>& t) {
-        t.Field("orthographicSize", &Camera::orthographicSize)
+        t.Field("orthographicSize", &Camera::orthographicSize, FieldBound::positive)
             .Field("backgroundColor", &Camera::backgroundColor)
             .Field("depth", &Camera::depth)
             .Field("rendersToImage", &Camera::rendersToImage);

@@ -11,11 +11,15 @@ FLIPFALL_REGISTER_COMPONENT(ParticleSystem);
 
 bool Codec<FloatRange>::Read(const Json& j, FloatRange& v, const ReadContext& ctx) {
     if (j.is_number()) {
-        v = FloatRange(j.get<float>());
+        float f = 0;
+        if (!Codec<float>::Read(j, f, ctx)) return false;
+        v = FloatRange(f);
         return true;
     }
     if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
-        v = FloatRange(j[0].get<float>(), j[1].get<float>());
+        float a = 0, b = 0;
+        if (!Codec<float>::Read(j[0], a, ctx) || !Codec<float>::Read(j[1], b, ctx)) return false;
+        v = FloatRange(a, b);
         if (v.max < v.min) std::swap(v.min, v.max);
         return true;
     }

@@ -10,6 +10,8 @@
 #include "game/core/RoutineManager.h"
 #include "game/core/RunZoneTrigger.h"
 #include "game/effects/EffectsManager.h"
+#include "game/level/Grab.h"
+#include "game/level/Zipline.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/player/StickmanPlayer.h"
 #include "game/ui/CanvasManager.h"
@@ -24,7 +26,7 @@ FLIPFALL_REGISTER_COMPONENT(GameControllerBase);
 void GameControllerBase::Describe(eng::TypeBuilder<GameControllerBase>& t) {
     t.Field("gameType", &GameControllerBase::gameType)
         .Field("canUseWeapon", &GameControllerBase::canUseWeapon)
-        .Field("maxPlayerLifesCount", &GameControllerBase::maxPlayerLifesCount)
+        .Field("maxPlayerLifesCount", &GameControllerBase::maxPlayerLifesCount, eng::FieldBound::positive)
         .Operation("SkipLevel", &GameControllerBase::SkipLevel)
         .Operation("NextLevel", &GameControllerBase::NextLevel)
         .Operation("GotoMainMenu", &GameControllerBase::GotoMainMenu)
@@ -169,4 +171,15 @@ void GameControllerBase::RequestInterstitial() {}
 
 void GameControllerBase::RestartLevel() {
     if (RunZoneTrigger* zone = runZoneTrigger()) zone->LevelReset();
+}
+
+void GameControllerBase::RestartGrabElements() {
+    auto restart = [](const eng::Component* element) {
+        if (ILevelRestartable* restartable = element->sceneObject().GetComponent<ILevelRestartable>())
+            restartable->OnLevelRestart();
+    };
+    for (const Grab* rod : engine().FindComponents<Grab>())
+        restart(rod);
+    for (const Moonfold::Map::Zipline* zipline : engine().FindComponents<Moonfold::Map::Zipline>())
+        restart(zipline);
 }

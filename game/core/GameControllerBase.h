@@ -131,6 +131,9 @@ protected:
     void LoadScene(const std::string& sceneName);
     /// Reload the active scene: prepare, optionally stop every delayed action, load it again.
     void ReloadScene(bool stopRoutines);
+    /// The soft restart's reset of the grab elements: for every rod, then every zipline, the
+    /// level-restartable component of its object goes back to its first state.
+    void RestartGrabElements();
     /// Pays a win: the first reward when the level under `levelKey` is not completed yet, else the
     /// later one; marks it completed and unlocks the level of `nextLevelKey`. Coins and level states
     /// go into the store in one save.

@@ -152,7 +152,7 @@ void KillerGC::RestartLevel() {
     }
     if (StickmanPlayer* player = stickmanPlayer()) player->ResetPlayer();
     EffectsManager::instance()->PlaySoundOnce("swoosh", SoundPlaySettings::Random(0.5f, 0.8f, 0.6f, 1.0f), 0.1f);
-    // The grab elements and ziplines go back to their first state here once they exist.
+    RestartGrabElements();
 }
 
 void KillerGC::GotoMainMenu() { LoadScene("menu"); }

@@ -29,7 +29,8 @@ void ParkourGC::OnStart() {
         display->ShowPlayerWeaponActivation(false);
         if (display->gameInfoBar) display->gameInfoBar->SetLevelInfo("Parkour Mode " + std::to_string(levelID + 1));
     }
-    SceneTransitionCanvas::instance()->DisableTransition();
+    // None when its template could not be loaded (the error is logged): the level plays uncovered.
+    if (SceneTransitionCanvas* overlay = SceneTransitionCanvas::instance()) overlay->DisableTransition();
 }
 
 void ParkourGC::OnPlayerDeath() {
@@ -105,7 +106,7 @@ void ParkourGC::RestartLevel() {
             display->SetLifesCount(playerLifesCount, maxPlayerLifesCount);
         }
         if (StickmanPlayer* player = stickmanPlayer()) player->ResetPlayer();
-        // The grab elements and ziplines go back to their first state here once they exist.
+        RestartGrabElements();
         GameEvents::TriggerEvent(GameEvent::on_restart);
     }
     RequestInterstitial();

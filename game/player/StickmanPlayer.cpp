@@ -42,7 +42,7 @@ void StickmanPlayer::Describe(eng::TypeBuilder<StickmanPlayer>& t) {
         .Field("jumpForce", &P::jumpForce)
         .Field("defaultJumpFromPositionForce", &P::defaultJumpFromPositionForce)
         .Field("minMaxRunAnimationSpeed", &P::minMaxRunAnimationSpeed)
-        .Field("maxHealth", &P::maxHealth)
+        .Field("maxHealth", &P::maxHealth, eng::FieldBound::positive)
         .Field("maxCollisionDamageReducted", &P::maxCollisionDamageReducted)
         .Field("maxBulletDamageReducted", &P::maxBulletDamageReducted)
         .Field("playerWeaponUseDelay", &P::playerWeaponUseDelay)

@@ -41,7 +41,12 @@ TEST(InputScriptTest, MistakesAreNamed) {
              {R"({"events": [{"at": 1, "press": "ui:A"}]})", "unknown key \"press\""},
              {R"({"events": [{"at": 1, "down": "A"}]})", "\"ui:NAME\" or a point"},
              {R"({"events": [{"at": 1}]})", "needs exactly one of"},
-             {"{oops", "not valid JSON"}}) {
+             {"{oops", "not valid JSON"},
+             {R"({"events": [{"at": 1e999, "tap": [1, 2]}]})", "number overflow"},
+             {R"({"events": [], "speed": 2})", "unknown key \"speed\""},
+             {R"({"events": [{"at": 1, "at": 2, "tap": [1, 2]}]})", "the key \"at\" appears twice in events[0]"},
+             {R"({"events": [{"at": 1, "tap": [1921, 5]}]})", "event 0: \"tap\": the point [1921,5] is outside"},
+             {R"({"events": [{"at": 1, "down": [10, -0.5]}]})", "the point [10,-0.5] is outside the 1920x1080 screen"}}) {
         std::string error;
         EXPECT_FALSE(InputScript::Parse(c.text, "in.json", error)) << c.text;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;

@@ -70,7 +70,7 @@ TEST(ParkourLevel, AWinPaysTheFirstRewardThenTheLaterOneWithoutAJumpPressed) {
 }
 
 TEST(ParkourLevel, AFatalFallLosesAndShowsTheLoseScreen) {
-    // The runway ends at a chasm sixty metres deep; a low jump at the steepest angle goes into it.
+    // The runway ends at a chasm two hundred metres deep; a low jump at the steepest angle goes into it.
     constexpr const char* kIntoTheChasm = R"({"events": [
       {"at": 0.5, "down": "ui:RunStartButton"},
       {"at": 0.56, "up": "ui:RunStartButton"},

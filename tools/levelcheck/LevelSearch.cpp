@@ -129,7 +129,13 @@ const LevelSearch::Tried* LevelSearch::Try(const RunPlan& plan) {
     tried_.push_back(std::move(record));
     if (played->outcome.weaponAllowed) weaponOn_ = true;
     NoteFailure(played->plan, played->outcome);
-    if (played->outcome.won) won_ = played;
+    if (played->outcome.won) {
+        ++wins_;
+        if (!won_) {
+            won_ = played;
+            firstWin_ = int(tried_.size());
+        }
+    }
     if (observer_) observer_(int(tried_.size()), played->plan, played->outcome);
     return played;
 }
@@ -268,6 +274,8 @@ SearchResult LevelSearch::Run() {
 
     SearchResult result;
     result.runs = int(tried_.size());
+    result.wins = wins_;
+    result.firstWin = firstWin_;
     const Tried* chosen = won_ ? won_ : Best();
     if (chosen) {
         result.won = won_ != nullptr;
