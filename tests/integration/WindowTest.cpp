@@ -397,4 +397,126 @@ TEST(WindowTest, APlayerUsesTheWeaponModeInAKillerLevelAndWins) {
     fs::remove_all(dir);
 }
 
+// A new player in the menu with the mouse alone, in a real window opened the plain way: accepts the
+// privacy policy, opens the stunt shop and drags the Star into the second cell and buys it, opens the
+// outfit shop and buys and wears a T-shirt (the preview's own camera shows it on the display figure),
+// and starts the first level from its grid. A picture of every step is kept in the build folder
+// (window-menu/); the game's own report at its end says where the coins and the purchases went.
+TEST(WindowTest, ANewPlayerShopsDressesAndStartsALevelFromTheMenuWithTheMouse) {
+    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup installs them)";
+    const std::string moves = R"({"events": [
+      {"at": 0.3, "tap": "ui:PrivacyAcceptButton"}, {"at": 1.0, "tap": "ui:StuntsButton"},
+      {"at": 2.0, "down": "ui:ShelfStunt_stunt_star_0"}, {"at": 2.2, "move": "ui:LoadoutCell1"},
+      {"at": 2.6, "up": "ui:LoadoutCell1"}, {"at": 3.4, "tap": "ui:DoubleButtonGroup/Button1"},
+      {"at": 4.2, "tap": "ui:BackButton"}, {"at": 5.0, "tap": "ui:OutfitsButton"},
+      {"at": 6.0, "tap": "ui:OutfitTab1"}, {"at": 6.6, "tap": "ui:OutfitItem_101"},
+      {"at": 7.2, "tap": "ui:BuyItemButton"}, {"at": 8.0, "tap": "ui:DoubleButtonGroup/Button1"},
+      {"at": 8.8, "tap": "ui:BackButton"}, {"at": 9.6, "tap": "ui:ParkourButton"}]})";
+    const std::vector<std::string> controls = {"PrivacyAcceptButton", "StuntsButton", "ShelfStunt_stunt_star_0",
+                                               "LoadoutCell1", "DoubleButtonGroup/Button1", "BackButton",
+                                               "OutfitsButton", "OutfitTab1", "OutfitItem_101", "BuyItemButton",
+                                               "ParkourButton", "ParkourLevelButton0"};
+    const auto centres = ControlCentres("menu", moves, controls);
+    ASSERT_EQ(centres.size(), controls.size()) << "not every control of the menu showed up";
+
+    const fs::path dir = fs::temp_directory_path() / ("flipfall-menu-" + std::to_string(::getpid()));
+    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-menu";
+    fs::remove_all(dir);
+    fs::remove_all(pictures);
+    fs::create_directories(dir);
+    const std::string display = ":" + std::to_string(150 + (::getpid() + 175) % 700);
+    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
+                             {}, dir / "xvfb.log");
+    ASSERT_GT(xvfb, 0);
+    std::this_thread::sleep_for(1s);
+    const std::string env = "DISPLAY=" + display;
+    const fs::path report = dir / "report.json";
+    const pid_t game = Spawn({FLIPFALL_BINARY, "--data-dir", (dir / "data").string(), "--report", report.string()},
+                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                             dir / "game.log");
+    ASSERT_GT(game, 0);
+    const std::string window = WaitForWindow(env);
+    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
+    Capture(env + " xdotool windowmove " + window + " 0 0");
+    Screen screen;
+    bool drawn = false;
+    for (int i = 0; i < 100 && !drawn; ++i) {
+        std::this_thread::sleep_for(100ms);
+        drawn = ReadScreen(dir / "Xvfb_screen0", screen) && screen.Pixel(60, 60) != screen.Pixel(640, 360);
+    }
+    ASSERT_TRUE(drawn) << "the window showed nothing";
+
+    // The window is 1280x720: two thirds of the reference screen.
+    auto at = [&](const std::string& control) {
+        const auto [x, y] = centres.at(control);
+        return std::to_string(int(x * 2 / 3)) + " " + std::to_string(int(y * 2 / 3));
+    };
+    auto click = [&](const std::string& control) {
+        Capture(env + " xdotool mousemove --window " + window + " " + at(control) + " click 1");
+    };
+    int step = 0;
+    auto picture = [&](const std::string& name) {
+        if (ReadScreen(dir / "Xvfb_screen0", screen)) {
+            EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++step) + "-" + name + ".png")));
+        }
+    };
+    auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+
+    wait(1.0);
+    picture("menu");
+    click("PrivacyAcceptButton");
+    wait(0.8);
+    click("StuntsButton");
+    wait(0.8);
+    picture("stunt-shop");
+    // Press on the Star, carry it across to the second cell and let go there: one xdotool call, so that
+    // the finger's path does not depend on how fast commands start.
+    Capture(env + " xdotool mousemove --window " + window + " " + at("ShelfStunt_stunt_star_0") +
+            " mousedown 1 sleep 0.2 mousemove --window " + window + " 600 450 sleep 0.2 mousemove --window " +
+            window + " " + at("LoadoutCell1") + " sleep 0.5 mouseup 1");
+    wait(0.8);
+    picture("purchase-window");
+    click("DoubleButtonGroup/Button1");
+    wait(0.8);
+    picture("stunt-in-cell");
+    click("BackButton");
+    wait(0.8);
+    click("OutfitsButton");
+    wait(0.8);
+    click("OutfitTab1");
+    wait(0.5);
+    click("OutfitItem_101");
+    wait(0.5);
+    click("BuyItemButton");
+    wait(0.8);
+    click("DoubleButtonGroup/Button1");
+    wait(0.8);
+    picture("outfit-worn");
+    click("BackButton");
+    wait(0.8);
+    click("ParkourButton");
+    wait(0.8);
+    picture("level-grid");
+    click("ParkourLevelButton0");
+    wait(2.5);
+    picture("level");
+
+    kill(game, SIGTERM);
+    int status = 0;
+    waitpid(game, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    std::ifstream in(report);
+    ASSERT_TRUE(in) << "the game wrote no report";
+    const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_EQ(result.value("scene", ""), "Parkour_0") << result.dump(1);
+    const nlohmann::json prefs = result.value("prefs", nlohmann::json::object());
+    EXPECT_EQ(prefs.value("cell_1", ""), "stunt_star_0");
+    EXPECT_EQ(prefs.value("purchase_stunt_star_0", 0), 1);
+    EXPECT_EQ(prefs.value("type_item_1", 0), 101);
+    EXPECT_EQ(result.value("money", -1), 1000 - 750 - 250);
+    EXPECT_EQ(step, 7);
+    fs::remove_all(dir);
+}
+
 } // namespace
