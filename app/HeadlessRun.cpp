@@ -60,6 +60,12 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
                 outcome.error = "the scene '" + engine.activeSceneName() + "' could not be loaded";
                 break;
             }
+            if (!engine.missingScene().empty()) {
+                // The game stays where it was; the run ends here, naming what the level asked for.
+                outcome.error = "the scene '" + engine.missingScene() +
+                                "' does not exist (the game stayed in '" + engine.activeSceneName() + "')";
+                break;
+            }
             if (run.stop && run.stop(engine)) break;
         }
         if (outcome.error.empty() && !run.screenshot.empty() && !render.SaveScreenshot(run.screenshot))

@@ -10,6 +10,8 @@
 #include "game/effects/EffectsManager.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/ui/CanvasManager.h"
+#include "game/ui/GameResultCanvas.h"
 #include "game/ui/SceneTransitionCanvas.h"
 #include "game/ui/UIFader.h"
 
@@ -97,26 +99,39 @@ void GameControllerBase::ReadLevel() {
     levelData = data ? data->GetLevelData(levelType, levelID) : LevelData{};
 }
 
-void GameControllerBase::PrepareSceneChange() {
+bool GameControllerBase::SoftRestartAllowed() const {
+    return !leavingScene_ && (gameResult == GameResult::none || resultScreenShown_);
+}
+
+bool GameControllerBase::EndLevel(GameResult result) {
+    if (gameResult != GameResult::none || leavingScene_) return false;
+    SetGameState(GameState::after_gameplay);
+    SetGameResult(result);
+    return true;
+}
+
+bool GameControllerBase::LeaveScene(const std::string& sceneName, bool keepEvents) {
+    if (leavingScene_) return false;
+    if (!SceneTransitionCanvas::SceneExists(sceneName)) return false;
+    leavingScene_ = true;
     if (UIFader* fader = UIFader::InstanceIfExist()) fader->StopFade();
     if (SlowmotionManager* slowmotion = SlowmotionManager::InstanceIfExist()) slowmotion->StopSlowmotion();
-    GameEvents::UnregisterAllEvents();
-}
-
-void GameControllerBase::LoadScene(const std::string& sceneName) { SceneTransitionCanvas::LoadScene(sceneName); }
-
-void GameControllerBase::ReloadScene(bool stopRoutines) {
-    PrepareSceneChange();
-    if (stopRoutines) RoutineManager::instance()->StopAllRoutines();
-    LoadScene(engine().activeSceneName());
-}
-
-void GameControllerBase::NextLevel() {
-    const std::string next = NextSceneName(engine().activeSceneName());
-    PrepareSceneChange();
+    if (!keepEvents) GameEvents::UnregisterAllEvents();
     RoutineManager::instance()->StopAllRoutines();
-    LoadScene(next);
+    SceneTransitionCanvas::LoadScene(sceneName);
+    return true;
 }
+
+bool GameControllerBase::ReloadScene() { return LeaveScene(engine().activeSceneName()); }
+
+void GameControllerBase::ShowResultScreen(GameResult result) {
+    resultScreenShown_ = true;
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    if (GameResultCanvas* screen = canvases ? canvases->gameResultCanvas.Get() : nullptr)
+        screen->ShowGameResult(result, GetGameType());
+}
+
+void GameControllerBase::NextLevel() { LeaveScene(NextSceneName(engine().activeSceneName())); }
 
 void GameControllerBase::RestartLevel() {
     if (RunZoneTrigger* zone = runZoneTrigger()) zone->LevelReset();

@@ -47,6 +47,7 @@ public:
 class GameControllerBase : public eng::Component {
     FLIPFALL_COMPONENT(GameControllerBase, eng::Component)
 public:
+    static constexpr const char* kMenuScene = "menu";
     static inline eng::Ref<GameControllerBase> _instance;
 
     GameState gameState = GameState::before_start;
@@ -94,6 +95,15 @@ public:
     virtual void OnEnemyDeath(StickmanEnemy* enemy) { (void)enemy; }
     virtual void ReachFinish() {}
 
+    /// Nothing more of this level happens once it is being left: a scene change has begun.
+    bool leavingScene() const { return leavingScene_; }
+    /// The result screen of this level's result is up (only from then on may a set result be soft
+    /// restarted, so that the restart is never covered by the screen still to come).
+    bool resultScreenShown() const { return resultScreenShown_; }
+    /// A soft restart is possible now: the level is not being left, and either no result is set or
+    /// its result screen is already up.
+    bool SoftRestartAllowed() const;
+
     /// Kind and number from a level scene name: "Parkour_3" gives 0 and 3, "Killer_12" 1 and 12.
     struct ParsedName {
         int levelType = -1;
@@ -111,11 +121,22 @@ protected:
     void InitBase();
     /// Reads the level's kind, number and record from the active scene's name.
     void ReadLevel();
-    /// The shared part of every scene change away from this level: stop the fader and the slow
-    /// motion, then clear the event bus.
-    void PrepareSceneChange();
-    /// Loads a scene through the transition overlay (covered, then loaded after half a second).
-    void LoadScene(const std::string& sceneName);
-    /// Reload the active scene: prepare, optionally stop every delayed action, load it again.
-    void ReloadScene(bool stopRoutines);
+    /// The level ends: `after_gameplay` with `result`. False (and nothing changes) when a result is
+    /// already set or the level is being left: the first death, finish or win decides the level.
+    bool EndLevel(GameResult result);
+    /// Leaves this level for `sceneName` so that nothing of it fires in the next scene: stops the
+    /// fader, the slow motion and every delayed action of the routine manager (the result screen
+    /// still to come among them), clears the event bus unless `keepEvents`, and loads the scene
+    /// through the transition overlay. A scene that does not exist is not left for: the level goes on
+    /// as it was and the error names the missing scene. A second call while leaving does nothing.
+    /// Returns whether the scene change began.
+    bool LeaveScene(const std::string& sceneName, bool keepEvents = false);
+    /// Leaves this level for the same scene, loaded afresh.
+    bool ReloadScene();
+    /// Fades in the result screen of `result` for this level's kind.
+    void ShowResultScreen(GameResult result);
+
+private:
+    bool leavingScene_ = false;
+    bool resultScreenShown_ = false;
 };

@@ -31,12 +31,6 @@ void HideDisplay() {
     if (CanvasManager* canvases = CanvasManager::instance.Get()) canvases->ActivateInGameCanvas(false);
 }
 
-void ShowResult(GameResult result) {
-    CanvasManager* canvases = CanvasManager::instance.Get();
-    if (GameResultCanvas* screen = canvases ? canvases->gameResultCanvas.Get() : nullptr)
-        screen->ShowGameResult(result, GameType::parkour);
-}
-
 // Adverts are requested here once they are part of the game; until then a request does nothing.
 void RequestInterstitial() {}
 
@@ -60,18 +54,18 @@ void ParkourGC::OnStart() {
 }
 
 void ParkourGC::OnPlayerDeath() {
-    if (gameResult != GameResult::none) return;
-    SetGameState(GameState::after_gameplay);
-    SetGameResult(GameResult::lose);
+    if (!EndLevel(GameResult::lose)) return;
     if (CameraFollow* camera = CameraFollow::instance.Get())
         camera->TempFollowPlayerDeath(stickmanPlayer());
     RoutineManager* routines = RoutineManager::instance();
+    // The handle, not `this`: the routine manager outlives the level.
+    const eng::Ref<ParkourGC> self(this);
     routines->RunActionNonDeltaTime(
-        [routines] {
+        [self, routines] {
             HideDisplay();
             routines->RunActionNonDeltaTime(
-                [] {
-                    ShowResult(GameResult::lose);
+                [self] {
+                    if (ParkourGC* gc = self.Get()) gc->ShowResultScreen(GameResult::lose);
                     // One second later an interstitial is requested, outside the routine manager so
                     // that stopping its routines does not cancel it.
                     RequestInterstitial();
@@ -82,15 +76,18 @@ void ParkourGC::OnPlayerDeath() {
 }
 
 void ParkourGC::ReachFinish() {
-    if (gameResult != GameResult::none) return;
-    SetGameState(GameState::after_gameplay);
-    SetGameResult(GameResult::win);
+    if (!EndLevel(GameResult::win)) return;
     OnWin(true);
     RoutineManager* routines = RoutineManager::instance();
+    const eng::Ref<ParkourGC> self(this);
     routines->RunActionNonDeltaTime(
-        [routines] {
+        [self, routines] {
             HideDisplay();
-            routines->RunActionNonDeltaTime([] { ShowResult(GameResult::win); }, 0.5f);
+            routines->RunActionNonDeltaTime(
+                [self] {
+                    if (ParkourGC* gc = self.Get()) gc->ShowResultScreen(GameResult::win);
+                },
+                0.5f);
         },
         0.5f);
 }
@@ -120,27 +117,28 @@ void ParkourGC::SkipLevel() {
 }
 
 void ParkourGC::OnSkipLevelResult(RewardedResult result) {
-    if (result != RewardedResult::complete) return;
+    // A skip also wins a level already lost (the lose screen offers it), but not one being left.
+    if (result != RewardedResult::complete || leavingScene()) return;
     SetGameState(GameState::after_gameplay);
     SetGameResult(GameResult::win);
     OnWin(false);
     if (!CurrentLevelIsLast()) NextLevel();
-    else ReloadLevel();
+    else ReloadScene();
 }
 
 void ParkourGC::RestartLevelHard() {
-    PrepareSceneChange();
-    LoadScene(engine().activeSceneName());
-    RequestInterstitial();
+    if (ReloadScene()) RequestInterstitial();
 }
 
-void ParkourGC::ReloadLevel() { ReloadScene(true); }
-
 void ParkourGC::RestartLevel() {
+    // A restart in the moments between the end of the level and its result screen would be covered
+    // by that screen; the restart buttons wait for it.
+    if (!SoftRestartAllowed()) return;
     GameControllerBase::RestartLevel();
     const int livesBefore = playerLifesCount--;
     if (livesBefore == 1) {
-        ReloadLevel();
+        SceneTransitionCanvas::SayOnNextCover(kOutOfLivesText);
+        ReloadScene();
         RequestInterstitial();
     } else {
         eng::Random& random = eng::Random::Global();
@@ -160,4 +158,7 @@ void ParkourGC::RestartLevel() {
     RequestInterstitial();
 }
 
-void ParkourGC::GotoMainMenu() { LoadScene("menu"); }
+void ParkourGC::GotoMainMenu() {
+    // The event bus is left as it is: the menu clears it itself before it opens a level.
+    LeaveScene(kMenuScene, true);
+}

@@ -12,6 +12,7 @@ class ParkourGC : public GameControllerBase {
 public:
     static constexpr int parkourLevelsCount = 20;
     static constexpr const char* kLevelKeyPrefix = "parkour_level_";
+    static constexpr const char* kOutOfLivesText = "Out of lives: the level starts over";
 
     static void Describe(eng::TypeBuilder<ParkourGC>& t);
 
@@ -34,9 +35,4 @@ public:
     void OnLose() {}
     /// What a rewarded skip does with the advert's result: only `complete` wins and moves on.
     void OnSkipLevelResult(RewardedResult result);
-
-private:
-    /// Reloads the level with every delayed action stopped: the last life spent, or a skip of the
-    /// last level.
-    void ReloadLevel();
 };

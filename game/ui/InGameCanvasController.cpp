@@ -75,6 +75,7 @@ void InGameCanvasController::Describe(eng::TypeBuilder<InGameCanvasController>& 
         .Field("fadeExceptions", &InGameCanvasController::fadeExceptions)
         .Field("gamePlayStartTime", &InGameCanvasController::gamePlayStartTime)
         .Field("initialized", &InGameCanvasController::initialized)
+        .Field("restartButton", &InGameCanvasController::restartButton)
         .Operation("Initialize", &InGameCanvasController::Initialize)
         .Operation("LevelReset", &InGameCanvasController::LevelReset)
         .Operation("UpdateMoneyText", &InGameCanvasController::UpdateMoneyText)
@@ -258,7 +259,8 @@ void InGameCanvasController::SkipLevel() {
 void InGameCanvasController::Restart() {
     // A press that lands just as the jump takes off would throw the attempt away.
     if (Now() - gamePlayStartTime <= kRestartGuard) return;
-    if (GameControllerBase* gc = GameControllerBase::instance()) gc->RestartLevel();
+    GameControllerBase* gc = GameControllerBase::instance();
+    if (gc && gc->SoftRestartAllowed()) gc->RestartLevel();
 }
 
 void InGameCanvasController::ActivateInGameMenu(bool activate) {
@@ -415,6 +417,11 @@ void InGameCanvasController::OnUpdate() {
     if (delay > 0.0f && now <= double(lastPlayerWeaponUseTime) + double(delay))
         if (eng::Image* fill = playerWeaponUseImage.Get())
             fill->fillAmount = static_cast<float>((now - double(lastPlayerWeaponUseTime)) / double(delay));
+
+    if (eng::Button* restart = restartButton.Get()) {
+        const GameControllerBase* gc = GameControllerBase::instance();
+        restart->interactable = !gc || gc->SoftRestartAllowed();
+    }
 
     // The challenges ticker runs here once challenges are part of the game.
 }

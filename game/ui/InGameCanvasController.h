@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -73,6 +74,7 @@ public:
     std::vector<eng::Ref<eng::Graphic>> fadeExceptions; // left out of this display's fades
     float gamePlayStartTime = 0.0f;                     // s, scaled clock
     bool initialized = false;                           // event handlers registered
+    eng::Ref<eng::Button> restartButton; // the soft restart; not pressable while a restart is refused
 
     static void Describe(eng::TypeBuilder<InGameCanvasController>& t);
 
@@ -101,7 +103,8 @@ public:
     void RestartHard();
     void GotoMainMenu();
     void SkipLevel();
-    /// A soft restart; ignored in the first half second of gameplay.
+    /// A soft restart; ignored in the first half second of gameplay, and while the controller refuses
+    /// one (the level has ended and its result screen is not up yet, or the level is being left).
     void Restart();
     /// True fades the in-game menu in; false does nothing (ExitMenu closes it).
     void ActivateInGameMenu(bool activate);

@@ -57,7 +57,7 @@ TEST_F(InGameCanvasLayoutTest, TemplateLoadsCleanlyAndEveryNamedControlIsReachab
     for (const NamedControl& c : kControls) {
         // A level shows one start control: the jump start stands where the run start does.
         const bool jumpStart = std::string(c.name) == "JumpStartButton";
-        Below("RunStartButton")->SetActive(!jumpStart);
+        Below("BeforeStartGroup/RunStartButton")->SetActive(!jumpStart);
         for (const std::string& path : c.show) {
             eng::SceneObject* group = Below(path);
             ASSERT_NE(group, nullptr) << path;
