@@ -150,6 +150,8 @@ void InGameCanvasController::Initialize() {
         GameEvents::RegisterEvent(
             GameEvent::on_start_gameplay,
             GameAction::Bind<InGameCanvasController>(this, &InGameCanvasController::OnStartGameplay));
+        // The display lies under every panel: the back key reaches it when nothing else is open.
+        KeyEventHandler::instance()->PushCloseEventHandler(this);
         initialized = true;
     }
 
@@ -269,6 +271,18 @@ void InGameCanvasController::ActivateInGameMenu(bool activate) {
 
 void InGameCanvasController::ExitMenu() {
     FadeGroup(false, gameMenuRoot.Get());
+}
+
+void InGameCanvasController::CloseEvent() {
+    // A display faded out at the end of a level shows no menu.
+    if (sceneObject().activeInHierarchy()) {
+        const eng::SceneObject* menu = gameMenuRoot.Get();
+        if (menu && menu->activeSelf())
+            ExitMenu();
+        else
+            ActivateInGameMenu(true);
+    }
+    KeyEventHandler::instance()->PushCloseEventHandler(this);
 }
 
 void InGameCanvasController::ActivatePlayerWeapon() {

@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/player/KeyEventHandler.h"
 
 #include <limits>
 #include <string>
@@ -30,7 +31,7 @@ class UIHealthbar;
 ///
 /// The weapon mode, the challenges ticker and the rewarded ads are not part of the game yet: the calls
 /// into them are left out, and the weapon button only shows its notices.
-class InGameCanvasController : public eng::Component {
+class InGameCanvasController : public eng::Component, public ICloseEventHandler {
     FLIPFALL_COMPONENT(InGameCanvasController, eng::Component)
 public:
     static constexpr float kRestartGuard = 0.5f;           // s after gameplay starts before Restart works
@@ -109,6 +110,9 @@ public:
     /// True fades the in-game menu in; false does nothing (ExitMenu closes it).
     void ActivateInGameMenu(bool activate);
     void ExitMenu();
+    /// The back key with no panel open over the display: closes the in-game menu when it is open (as
+    /// its resume button does), else opens it.
+    void CloseEvent() override;
     /// Starts weapon mode when the level allows it and the cooldown is over; otherwise shows the
     /// weapon-locked notice for 2 s.
     void ActivatePlayerWeapon();
