@@ -109,7 +109,7 @@ const FlowCase kFlowCases[] = {
     {"soft restart in the second after a death", Ending::death, 0.5f, Leave::softRestart, "Parkour_0", 3},
     {"retry on the lose screen", Ending::death, 0.0f, Leave::retryOnResultScreen, "Parkour_0", 3},
     {"next level from the win screen", Ending::finish, 0.0f, Leave::nextOnResultScreen, "Parkour_1", 3},
-    {"soft restart in the air", Ending::none, 1.5f, Leave::softRestart, "Parkour_0", 2},
+    {"soft restart in the air", Ending::none, 0.9f, Leave::softRestart, "Parkour_0", 2},
 };
 
 class LevelFlowTest : public ::testing::TestWithParam<FlowCase> {};
