@@ -19,6 +19,7 @@ InputScript::Player ScriptPlayerFor(eng::Engine& engine) {
     player.fromReference = [&input](eng::Vec2 p) { return input.FromReference(p); };
     player.pointerDown = [&input](eng::Vec2 p) { input.InjectPointerDown(p); };
     player.pointerUp = [&input](eng::Vec2 p) { input.InjectPointerUp(p); };
+    player.pointerMove = [&input](eng::Vec2 p) { input.InjectPointerMove(p); };
     player.keyDown = [&input](const std::string& key) { return input.InjectKeyDown(key); };
     player.keyUp = [&input](const std::string& key) { return input.InjectKeyUp(key); };
     player.findElement = [&ui](const std::string& name) { return ui.ElementScreenCenter(name); };
@@ -65,7 +66,7 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
             if (!engine.missingScene().empty()) {
                 // The game stays where it was; the run ends here, naming what the level asked for.
                 outcome.error = "the scene '" + engine.missingScene() +
-                                "' does not exist (the game stayed in '" + engine.activeSceneName() + "')";
+                                "' was not found (the game stayed in '" + engine.activeSceneName() + "')";
                 break;
             }
             if (run.stop && run.stop(engine)) break;

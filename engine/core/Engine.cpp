@@ -299,7 +299,7 @@ void Engine::LoadScene(std::string nameOrPath) {
 bool Engine::RequireScene(const std::string& nameOrPath) {
     if (SceneExists(nameOrPath)) return true;
     missingScene_ = nameOrPath;
-    Log::Error("Scene '" + nameOrPath + "' does not exist" +
+    Log::Error("Scene '" + nameOrPath + "' not found" +
                (activeSceneName_.empty() ? std::string() : "; the scene '" + activeSceneName_ + "' stays"));
     return false;
 }

@@ -232,7 +232,9 @@ void RenderSystem::DrawScene() {
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
 
-    std::vector<Camera*> cameras = cameras_;
+    std::vector<Camera*> cameras;
+    for (Camera* camera : cameras_)
+        if (!camera->rendersToImage) cameras.push_back(camera);
     std::sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
         return a->depth != b->depth ? a->depth < b->depth : a->serial_ < b->serial_;
     });
@@ -267,6 +269,16 @@ void RenderSystem::DrawScene() {
             SDL_RenderSetClipRect(renderer_, nullptr);
         }
     }
+}
+
+void RenderSystem::DrawCameraView(const Camera& camera, const Rect& target) {
+    if (!renderer_ || target.width <= 0.0f || target.height <= 0.0f) return;
+    PushClip(target);
+    DrawRect(target, camera.backgroundColor);
+    const CameraView view = camera.ViewInto(target);
+    for (Renderer* r : SortedRenderers())
+        r->Draw(*this, view);
+    PopClip();
 }
 
 // --- Screenshots ------------------------------------------------------------------------------

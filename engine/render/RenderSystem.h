@@ -79,6 +79,9 @@ public:
     void Render() override;
     /// Draws the current scene into the target without showing it.
     void DrawScene();
+    /// Draws the world as `camera` sees it into the screen rectangle `target` (px), over its
+    /// background colour: the picture of a camera that renders to an image.
+    void DrawCameraView(const Camera& camera, const Rect& target);
     /// Frames drawn so far.
     int64_t framesDrawn() const { return framesDrawn_; }
 

@@ -7,7 +7,9 @@
 #include "engine/assets/Reflection.h"
 #include "engine/core/Component.h"
 #include "game/core/SerializedGameData.h"
+#include "game/services/RewardedResult.h"
 
+class InGameCanvasController;
 class StickmanEnemy;
 class StickmanPlayer;
 class RunZoneTrigger;
@@ -48,6 +50,8 @@ class GameControllerBase : public eng::Component {
     FLIPFALL_COMPONENT(GameControllerBase, eng::Component)
 public:
     static constexpr const char* kMenuScene = "menu";
+    /// On the cover when the soft restart that spends the last life loads the level afresh.
+    static constexpr const char* kOutOfLivesText = "Out of lives: the level starts over";
     static inline eng::Ref<GameControllerBase> _instance;
 
     GameState gameState = GameState::before_start;
@@ -76,7 +80,11 @@ public:
     void OnStart() override {}
     void OnUpdate() override {}
 
-    virtual void SkipLevel() {}
+    /// The display's skip: a rewarded advert with the placement "skip-level", whose result goes to
+    /// OnSkipLevelResult.
+    virtual void SkipLevel();
+    /// What a rewarded skip does with the advert's result; the level controllers win and move on.
+    virtual void OnSkipLevelResult(RewardedResult result) { (void)result; }
     virtual void SetGameType(GameType type) { gameType = type; }
     virtual GameType GetGameType() const { return gameType; }
     virtual bool CurrentLevelIsLast() const { return true; }
@@ -95,6 +103,15 @@ public:
     virtual void OnEnemyDeath(StickmanEnemy* enemy) { (void)enemy; }
     virtual void ReachFinish() {}
 
+    /// Kind and number from a level scene name: "Parkour_3" gives 0 and 3, "Killer_12" 1 and 12.
+    struct ParsedName {
+        int levelType = -1;
+        int levelID = 0;
+    };
+    static ParsedName ParseSceneName(const std::string& sceneName);
+    /// "Killer_12" -> "Killer_13".
+    static std::string NextSceneName(const std::string& sceneName);
+
     /// Nothing more of this level happens once it is being left: a scene change has begun.
     bool leavingScene() const { return leavingScene_; }
     /// The result screen of this level's result is up (only from then on may a set result be soft
@@ -104,14 +121,13 @@ public:
     /// its result screen is already up.
     bool SoftRestartAllowed() const;
 
-    /// Kind and number from a level scene name: "Parkour_3" gives 0 and 3, "Killer_12" 1 and 12.
-    struct ParsedName {
-        int levelType = -1;
-        int levelID = 0;
-    };
-    static ParsedName ParseSceneName(const std::string& sceneName);
-    /// "Killer_12" -> "Killer_13".
-    static std::string NextSceneName(const std::string& sceneName);
+    /// The scene's in-game display, or none.
+    static InGameCanvasController* Display();
+    static void HideDisplay();
+    /// Fades in the result screen of `result` for `type`; the scene's controller then knows it is up.
+    static void ShowResult(GameResult result, GameType type);
+    /// An interstitial advert with default parameters, shown if its cooldown has passed.
+    static void RequestInterstitial();
 
 protected:
     eng::Ref<RunZoneTrigger> _runZoneTrigger;
@@ -123,7 +139,10 @@ protected:
     void ReadLevel();
     /// The level ends: `after_gameplay` with `result`. False (and nothing changes) when a result is
     /// already set or the level is being left: the first death, finish or win decides the level.
-    bool EndLevel(GameResult result);
+    bool DecideResult(GameResult result);
+    /// Stops the fader and the slow motion, then clears the event bus: what a scene change away from
+    /// this level does first (LeaveScene does it all; this is for callers that load the scene after).
+    void PrepareSceneChange();
     /// Leaves this level for `sceneName` so that nothing of it fires in the next scene: stops the
     /// fader, the slow motion and every delayed action of the routine manager (the result screen
     /// still to come among them), clears the event bus unless `keepEvents`, and loads the scene
@@ -131,10 +150,20 @@ protected:
     /// as it was and the error names the missing scene. A second call while leaving does nothing.
     /// Returns whether the scene change began.
     bool LeaveScene(const std::string& sceneName, bool keepEvents = false);
+    /// LeaveScene for `sceneName` with the event bus as it is (a caller that clears it has done so).
+    bool LoadScene(const std::string& sceneName) { return LeaveScene(sceneName, true); }
     /// Leaves this level for the same scene, loaded afresh.
     bool ReloadScene();
-    /// Fades in the result screen of `result` for this level's kind.
-    void ShowResultScreen(GameResult result);
+    /// The soft restart's reset of the grab elements: for every rod, then every zipline, the
+    /// level-restartable component of its object goes back to its first state.
+    void RestartGrabElements();
+    /// Pays a win: the first reward when the level under `levelKey` is not completed yet, else the
+    /// later one; marks it completed and unlocks the level of `nextLevelKey`. Coins and level states
+    /// go into the store in one save.
+    void PayLevelReward(const std::string& levelKey, const std::string& nextLevelKey);
+    /// The vote dialog from the eleventh level on, once, for a player who has not voted; true when it
+    /// was opened.
+    bool OfferVote() const;
 
 private:
     bool leavingScene_ = false;

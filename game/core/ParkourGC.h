@@ -1,7 +1,6 @@
 #pragma once
 
 #include "game/core/GameControllerBase.h"
-#include "game/services/RewardedResult.h"
 
 /// The controller of the Parkour levels ("Parkour_0" to "Parkour_19"): the player runs, takes off
 /// from the run zone, performs stunts and must touch the finish. It pays and records wins, restarts
@@ -12,7 +11,6 @@ class ParkourGC : public GameControllerBase {
 public:
     static constexpr int parkourLevelsCount = 20;
     static constexpr const char* kLevelKeyPrefix = "parkour_level_";
-    static constexpr const char* kOutOfLivesText = "Out of lives: the level starts over";
 
     static void Describe(eng::TypeBuilder<ParkourGC>& t);
 
@@ -24,7 +22,6 @@ public:
     void OnStartMotion() {}
     void OnPlayerDeath() override;
     void ReachFinish() override;
-    void SkipLevel() override;
     void RestartLevelHard() override;
     void RestartLevel() override;
     void GotoMainMenu() override;
@@ -34,5 +31,5 @@ public:
     void OnWin(bool showAdvert);
     void OnLose() {}
     /// What a rewarded skip does with the advert's result: only `complete` wins and moves on.
-    void OnSkipLevelResult(RewardedResult result);
+    void OnSkipLevelResult(RewardedResult result) override;
 };

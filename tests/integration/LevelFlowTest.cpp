@@ -330,12 +330,12 @@ TEST(LevelFlow, AMissingSceneKeepsTheGameWhereItWas) {
         EXPECT_TRUE(pressed) << c.level;
         EXPECT_TRUE(stayed) << c.level << ": the level did not stay as it was";
         EXPECT_EQ(outcome.status, 1) << c.level;
-        EXPECT_NE(outcome.error.find("'" + c.missing + "' does not exist"), std::string::npos)
+        EXPECT_NE(outcome.error.find("'" + c.missing + "' was not found"), std::string::npos)
             << outcome.error;
         EXPECT_EQ(outcome.report["scene"], c.level);
         EXPECT_EQ(outcome.report["gameResult"], "win");
         EXPECT_TRUE(Logged(outcome.report,
-                           "Scene '" + c.missing + "' does not exist; the scene '" + c.level + "' stays"))
+                           "Scene '" + c.missing + "' not found; the scene '" + c.level + "' stays"))
             << outcome.report["log"].dump(1);
     }
 }

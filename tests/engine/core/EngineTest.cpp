@@ -157,7 +157,7 @@ TEST_F(EngineTest, ASceneThatIsNotThereReplacesNothing) {
     EXPECT_FALSE(engine.sceneLoadFailed());
     EXPECT_EQ(engine.missingScene(), "nowhere");
     ASSERT_FALSE(Log::Lines().empty());
-    EXPECT_EQ(Log::Lines().back().text, "Scene 'nowhere' does not exist; the scene 'level' stays");
+    EXPECT_EQ(Log::Lines().back().text, "Scene 'nowhere' not found; the scene 'level' stays");
     EXPECT_TRUE(engine.SceneExists("elsewhere"));
 }
 

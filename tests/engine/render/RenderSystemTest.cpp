@@ -120,6 +120,52 @@ TEST_F(OffscreenTest, SpritesTurnCounterClockwise) {
     EXPECT_TRUE(Near(image.At(int(upLeft.x), int(upLeft.y)), kSky));
 }
 
+// Sliced and tiled sprites: the picture's border keeps its size in the world (pixelsPerUnit), the middle
+// stretches once (Sliced) or repeats at the picture's own size (Tiled). The picture: a red top row (the
+// border) over a middle whose left half is blue and right half green.
+struct PieceCase {
+    SpriteDrawMode mode;
+    std::vector<std::pair<float, Color>> middleRow; // m from the sprite's left edge, expected colour
+};
+
+class SpritePiecesTest : public OffscreenTest, public ::testing::WithParamInterface<PieceCase> {};
+
+TEST_P(SpritePiecesTest, BorderKeepsItsSizeAndTheMiddleStretchesOrRepeats) {
+    Bitmap picture;
+    picture.width = 8;
+    picture.height = 8;
+    picture.rgba.resize(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const Color c = y < 2 ? kRed : x < 4 ? kBlue : kGreen;
+            uint8_t* px = &picture.rgba[size_t(y * 8 + x) * 4];
+            px[0] = uint8_t(c.r * 255), px[1] = uint8_t(c.g * 255), px[2] = uint8_t(c.b * 255), px[3] = 255;
+        }
+    ASSERT_NE(render.CreateTexture("pieces-test", picture, Border{0, 2, 0, 0}), nullptr);
+    // 4 px per m: the border is 0.5 m high, a tile 2 m wide and 1.5 m high.
+    SpriteRenderer* sprite = AddSprite("ground", {0, 0, 0}, {6, 2}, {1, 1, 1, 1});
+    sprite->sprite = "pieces-test";
+    sprite->drawMode = GetParam().mode;
+    sprite->pixelsPerUnit = 4.0f;
+    engine.RunFrame(0.02f);
+    const Bitmap image = render.ReadPixels();
+    const CameraView view = camera->View();
+    auto at = [&](float x, float y) { // m from the sprite's top-left corner
+        const Vec2 p = view.WorldToScreen({-3.0f + x, 1.0f - y});
+        return image.At(int(p.x), int(p.y));
+    };
+    EXPECT_TRUE(Near(at(1.0f, 0.2f), kRed)) << "the border band";
+    EXPECT_TRUE(Near(at(5.0f, 0.2f), kRed));
+    for (const auto& [x, colour] : GetParam().middleRow)
+        EXPECT_TRUE(Near(at(x, 1.2f), colour)) << "at " << x << " m";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SpritePiecesTest,
+    ::testing::Values(PieceCase{SpriteDrawMode::Sliced, {{0.5f, kBlue}, {2.5f, kBlue}, {3.5f, kGreen}, {5.5f, kGreen}}},
+                      PieceCase{SpriteDrawMode::Tiled,
+                                {{0.5f, kBlue}, {1.5f, kGreen}, {2.5f, kBlue}, {3.5f, kGreen}, {4.5f, kBlue}, {5.5f, kGreen}}}));
+
 struct SliceCase {
     const char* what;
     SpriteDrawMode mode;

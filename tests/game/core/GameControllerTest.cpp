@@ -120,7 +120,7 @@ TEST_F(GameControllerTest, LeavingStopsTheOldLevelUnlessTheSceneIsNotThere) {
         bool named = false;
         for (const eng::LogLine& line : eng::Log::Lines())
             named |= line.level == eng::LogLevel::Error &&
-                     line.text == "Scene '" + c.leadsTo + "' does not exist; the scene 'Parkour_3' stays";
+                     line.text == "Scene '" + c.leadsTo + "' not found; the scene 'Parkour_3' stays";
         EXPECT_TRUE(named) << c.what;
         // The level goes on: it can still be won.
         gc->ReachFinish();
