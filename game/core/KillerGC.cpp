@@ -123,7 +123,7 @@ void KillerGC::OnWin(bool showAdvert) {
 }
 
 void KillerGC::OnSkipLevelResult(RewardedResult result) {
-    if (result != RewardedResult::complete) return;
+    if (result != RewardedResult::complete || leavingScene()) return;
     MakeWin();
     if (!CurrentLevelIsLast()) NextLevel();
     else ReloadScene();
