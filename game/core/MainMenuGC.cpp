@@ -119,36 +119,21 @@ void MainMenuGC::EndAfter(GameResult result, float delay) {
     RoutineManager* routines = RoutineManager::instance();
     routines->RunActionNonDeltaTime(
         [routines, result, delay] {
-            if (CanvasManager* canvases = CanvasManager::instance.Get()) canvases->ActivateInGameCanvas(false);
-            routines->RunActionNonDeltaTime(
-                [result] {
-                    CanvasManager* canvases = CanvasManager::instance.Get();
-                    if (GameResultCanvas* screen = canvases ? canvases->gameResultCanvas.Get() : nullptr)
-                        screen->ShowGameResult(result, GameType::none);
-                },
-                delay);
+            HideDisplay();
+            routines->RunActionNonDeltaTime([result] { ShowResult(result, GameType::none); }, delay);
         },
         delay);
 }
 
 void MainMenuGC::OnPlayerDeath() {
-    if (gameResult != GameResult::none) return;
-    SetGameState(GameState::after_gameplay);
-    SetGameResult(GameResult::lose);
-    EndAfter(GameResult::lose, 1.0f);
+    if (DecideResult(GameResult::lose)) EndAfter(GameResult::lose, 1.0f);
 }
 
 void MainMenuGC::ReachFinish() {
-    if (gameResult != GameResult::none) return;
-    SetGameState(GameState::after_gameplay);
-    SetGameResult(GameResult::win);
-    EndAfter(GameResult::win, 0.5f);
+    if (DecideResult(GameResult::win)) EndAfter(GameResult::win, 0.5f);
 }
 
-void MainMenuGC::RestartLevelHard() {
-    PrepareSceneChange();
-    LoadScene(engine().activeSceneName());
-}
+void MainMenuGC::RestartLevelHard() { ReloadScene(); }
 
 void MainMenuGC::RestartLevel() {
     GameControllerBase::RestartLevel();
@@ -158,10 +143,9 @@ void MainMenuGC::RestartLevel() {
         return;
     }
     SetGameState(GameState::before_start);
-    if (CanvasManager* canvases = CanvasManager::instance.Get())
-        if (InGameCanvasController* display = canvases->inGameCanvasController.Get()) {
-            display->LevelReset();
-            display->SetLifesCount(playerLifesCount, maxPlayerLifesCount);
-        }
+    if (InGameCanvasController* display = Display()) {
+        display->LevelReset();
+        display->SetLifesCount(playerLifesCount, maxPlayerLifesCount);
+    }
     if (StickmanPlayer* player = stickmanPlayer()) player->ResetPlayer();
 }
