@@ -206,6 +206,7 @@ void StickmanPlayer::ApplyAbilities() {
     abilityRotationForcePercent = value("rotation_speed");
     skillJumpForcePercent = SkillsMenu::JumpForceValue();
     skillRotateForcePercent = SkillsMenu::RotateForceValue();
+    skillBloodAmountPercent = SkillsMenu::BloodAmountValue();
     const GameControllerBase* gc = GameControllerBase::instance();
     if (gc && gc->IsFirstLife()) SetHealth(maxHealth * abilityHealthPercent);
 }
@@ -382,6 +383,8 @@ void StickmanPlayer::OnLimbCollisionDamage(const CollisionDamageArgs& args, Stic
         SetHealth(_health - damage);
         PlayScream();
         PlayImpactSound();
+        // A hit that hurts bleeds, as much as the blood skill chosen in the menu says.
+        if (EffectsManager* fx = EffectsManager::instance()) fx->SummonContactBlood(args.collision, skillBloodAmountPercent);
     }
     eng::Random& random = eng::Random::Global();
     if (damage > threshold * kBoneCrackShare * damageNormalizer && random.Range(0, 10) > 7)

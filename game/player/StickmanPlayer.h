@@ -71,6 +71,7 @@ public:
     float abilityJumpForcePercent = 0.0f;          // "jump_force" ability multiplier
     float skillJumpForcePercent = 1.0f;            // jump force skill of the menu, a multiplier
     float skillRotateForcePercent = 1.0f;          // rotate force skill of the menu, a multiplier
+    float skillBloodAmountPercent = 1.0f;          // blood skill of the menu: how much a hard hit bleeds
     eng::Vec2 minMaxRunAnimationSpeed{1.0f, 1.0f}; // run clip speed at run force 0 (x) and 1 (y)
     float runInputSpeed = 0.0f;                    // run force of the last run start, 0-1
     float abilityHealthPercent = 0.0f;             // "health" ability multiplier

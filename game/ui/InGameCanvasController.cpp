@@ -21,6 +21,8 @@
 #include "game/ui/RandomCoins.h"
 #include "game/ui/UIFader.h"
 #include "game/ui/UIHealthbar.h"
+#include "game/ui/GameAddresses.h"
+#include "game/ui/URIOpener.h"
 
 #include <cmath>
 #include <string>
@@ -335,9 +337,7 @@ void InGameCanvasController::GetRandomCoinsReward() {
     // Asks for a rewarded ad ("coinsReward") and then spins the coin roulette once ads are part of the game.
 }
 
-void InGameCanvasController::PressOtherGameButton() {
-    // Opens another game's store page once the store addresses are part of the game.
-}
+void InGameCanvasController::PressOtherGameButton() { URIOpener::OpenURI(GameAddresses::Get("promotedGame")); }
 
 // --- Used by other parts of the game ---------------------------------------------------------------
 
