@@ -216,6 +216,77 @@ std::map<std::string, std::pair<float, float>> ControlCentres(const std::string&
     return centres;
 }
 
+/// A level played in a real window under its own virtual display: the game started on a scene with a
+/// report at its end, the mouse moved onto the level's controls, pictures of the screen kept in the
+/// build folder for a person to look at.
+struct WindowPlay {
+    fs::path dir;      // the display's frame buffer, the game's data and logs
+    fs::path pictures; // where the pictures go
+    fs::path report;
+    std::string env;    // "DISPLAY=..."
+    std::string window; // the game's window id
+    pid_t xvfb = -1, game = -1;
+    std::map<std::string, std::pair<float, float>> centres; // of the controls, reference screen
+    int phase = 0;
+    Screen screen;
+
+    /// Starts the display and the game; the test stops when either does not come up.
+    void Launch(const std::string& scene, const std::string& name, int displayOffset) {
+        dir = fs::temp_directory_path() / ("flipfall-" + name + "-" + std::to_string(::getpid()));
+        pictures = fs::path(FLIPFALL_BUILD_DIR) / name;
+        fs::remove_all(dir);
+        fs::remove_all(pictures);
+        fs::create_directories(dir);
+        const std::string display = ":" + std::to_string(150 + (::getpid() + displayOffset) % 700);
+        xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"}, {},
+                     dir / "xvfb.log");
+        ASSERT_GT(xvfb, 0);
+        std::this_thread::sleep_for(1s);
+        env = "DISPLAY=" + display;
+        report = dir / "report.json";
+        game = Spawn({FLIPFALL_BINARY, "--scene", scene, "--data-dir", (dir / "data").string(), "--report", report.string()},
+                     {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                     dir / "game.log");
+        ASSERT_GT(game, 0);
+        window = WaitForWindow(env);
+        ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
+        Capture(env + " xdotool windowmove " + window + " 0 0");
+        bool drawn = false;
+        for (int i = 0; i < 100 && !drawn; ++i) {
+            std::this_thread::sleep_for(100ms);
+            drawn = ReadScreen(dir / "Xvfb_screen0", screen) && screen.Pixel(60, 60) != screen.Pixel(640, 360);
+        }
+        ASSERT_TRUE(drawn) << "the window showed nothing";
+    }
+    /// The pointer onto a control; the window is 1280x720, two thirds of the reference screen.
+    void Move(const std::string& control) {
+        const auto [x, y] = centres.at(control);
+        Capture(env + " xdotool mousemove --window " + window + " " + std::to_string(int(x * 2 / 3)) + " " +
+                std::to_string(int(y * 2 / 3)));
+    }
+    void Click(const std::string& control) {
+        Move(control);
+        Capture(env + " xdotool click 1");
+    }
+    void Picture(const std::string& name) {
+        if (ReadScreen(dir / "Xvfb_screen0", screen)) {
+            EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++phase) + "-" + name + ".png")));
+        }
+    }
+    static void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+    /// Ends the game and the display and reads the game's report (null when it wrote none).
+    nlohmann::json Close() {
+        kill(game, SIGTERM);
+        waitpid(game, nullptr, 0);
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+        std::ifstream in(report);
+        nlohmann::json result = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+        fs::remove_all(dir);
+        return result;
+    }
+};
+
 // A new player plays the first level with the mouse alone, in a real window: holds the run button
 // to charge and lets go, aims while the game slows down, asks for the jump, starts a flip in the air,
 // lands on the finish and gets the win screen. A picture of every phase is kept in the build folder
@@ -227,91 +298,42 @@ TEST(WindowTest, ANewPlayerWinsTheFirstLevelWithTheMouse) {
       {"at": 1.5, "down": "ui:RunStartButton"}, {"at": 1.75, "up": "ui:RunStartButton"},
       {"at": 2.5, "down": "ui:JumpLeftButton"}, {"at": 2.8, "up": "ui:JumpLeftButton"},
       {"at": 3.0, "tap": "ui:JumpButton"}, {"at": 6.0, "tap": "ui:StuntButton0"}]})";
-    const auto centres =
-        ControlCentres("Parkour_0", moves, {"RunStartButton", "JumpLeftButton", "JumpButton", "StuntButton0"});
-    ASSERT_EQ(centres.size(), 4u) << "not every control of the level showed up";
+    WindowPlay play;
+    play.centres = ControlCentres("Parkour_0", moves, {"RunStartButton", "JumpLeftButton", "JumpButton", "StuntButton0"});
+    ASSERT_EQ(play.centres.size(), 4u) << "not every control of the level showed up";
+    play.Launch("Parkour_0", "window-play", 350);
+    if (HasFatalFailure()) return;
 
-    const fs::path dir = fs::temp_directory_path() / ("flipfall-play-" + std::to_string(::getpid()));
-    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-play";
-    fs::remove_all(dir);
-    fs::remove_all(pictures);
-    fs::create_directories(dir);
-    const std::string display = ":" + std::to_string(150 + (::getpid() + 350) % 700);
-    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
-                             {}, dir / "xvfb.log");
-    ASSERT_GT(xvfb, 0);
-    std::this_thread::sleep_for(1s);
-    const std::string env = "DISPLAY=" + display;
-    const fs::path report = dir / "report.json";
-    const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", "Parkour_0", "--data-dir", (dir / "data").string(), "--report",
-                              report.string()},
-                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
-                             dir / "game.log");
-    ASSERT_GT(game, 0);
-    const std::string window = WaitForWindow(env);
-    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
-    Capture(env + " xdotool windowmove " + window + " 0 0");
-    Screen screen;
-    bool drawn = false;
-    for (int i = 0; i < 100 && !drawn; ++i) {
-        std::this_thread::sleep_for(100ms);
-        drawn = ReadScreen(dir / "Xvfb_screen0", screen) && screen.Pixel(60, 60) != screen.Pixel(640, 360);
-    }
-    ASSERT_TRUE(drawn) << "the window showed nothing";
-
-    // The window is 1280x720: two thirds of the reference screen.
-    auto move = [&](const std::string& control) {
-        const auto [x, y] = centres.at(control);
-        Capture(env + " xdotool mousemove --window " + window + " " + std::to_string(int(x * 2 / 3)) + " " +
-                std::to_string(int(y * 2 / 3)));
-    };
-    int phase = 0;
-    auto picture = [&](const std::string& name) {
-        if (ReadScreen(dir / "Xvfb_screen0", screen)) {
-            EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++phase) + "-" + name + ".png")));
-        }
-    };
-    auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
-
-    wait(1.5); // the level uncovers
-    picture("start");
+    play.Wait(1.5); // the level uncovers
+    play.Picture("start");
     // The charge swings up and down while the button is held; a quarter of a second is a good
     // release. One xdotool call holds it, so the hold does not depend on how fast commands start.
-    move("RunStartButton");
-    Capture(env + " xdotool mousedown 1 sleep 0.25 mouseup 1 >/dev/null 2>&1 &");
-    wait(0.13);
-    picture("charge");
-    wait(0.8);
-    picture("run");
-    move("JumpLeftButton");
-    Capture(env + " xdotool mousedown 1");
-    wait(0.3);
-    Capture(env + " xdotool mouseup 1");
-    picture("aim");
-    move("JumpButton");
-    Capture(env + " xdotool click 1");
+    play.Move("RunStartButton");
+    Capture(play.env + " xdotool mousedown 1 sleep 0.25 mouseup 1 >/dev/null 2>&1 &");
+    play.Wait(0.13);
+    play.Picture("charge");
+    play.Wait(0.8);
+    play.Picture("run");
+    play.Move("JumpLeftButton");
+    Capture(play.env + " xdotool mousedown 1");
+    play.Wait(0.3);
+    Capture(play.env + " xdotool mouseup 1");
+    play.Picture("aim");
+    play.Click("JumpButton");
     // The figure leaves the ground about three seconds after the release and flies for about one.
-    wait(1.6);
-    picture("take-off");
-    move("StuntButton0");
-    Capture(env + " xdotool click 1");
-    wait(0.25);
-    picture("stunt");
-    wait(8.5);
-    picture("win");
+    play.Wait(1.6);
+    play.Picture("take-off");
+    play.Click("StuntButton0");
+    play.Wait(0.25);
+    play.Picture("stunt");
+    play.Wait(8.5);
+    play.Picture("win");
 
-    kill(game, SIGTERM);
-    int status = 0;
-    waitpid(game, &status, 0);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-    std::ifstream in(report);
-    ASSERT_TRUE(in) << "the game wrote no report";
-    const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json result = play.Close();
+    ASSERT_FALSE(result.is_null()) << "the game wrote no report";
     EXPECT_EQ(result.value("gameResult", ""), "win") << result.dump(1);
     EXPECT_EQ(result.value("money", 0), 1000 + result.value("levelReward", -1000));
-    EXPECT_EQ(phase, 7);
-    fs::remove_all(dir);
+    EXPECT_EQ(play.phase, 7);
 }
 
 // A Killer level in a real window, played with the mouse: the figure stands with its gun before the
@@ -325,81 +347,32 @@ TEST(WindowTest, APlayerUsesTheWeaponModeInAKillerLevelAndWins) {
       {"at": 1.5, "down": "ui:RunStartButton"}, {"at": 1.75, "up": "ui:RunStartButton"},
       {"at": 4.4, "tap": "ui:JumpButton"}, {"at": 5.3, "tap": "ui:WeaponButton"},
       {"at": 7.3, "tap": "ui:ExitWeaponButton"}]})";
-    const auto centres =
-        ControlCentres(scene, moves, {"RunStartButton", "JumpButton", "WeaponButton", "ExitWeaponButton"});
-    ASSERT_EQ(centres.size(), 4u) << "not every control of the level showed up";
+    WindowPlay play;
+    play.centres = ControlCentres(scene, moves, {"RunStartButton", "JumpButton", "WeaponButton", "ExitWeaponButton"});
+    ASSERT_EQ(play.centres.size(), 4u) << "not every control of the level showed up";
+    play.Launch(scene, "window-killer", 500);
+    if (HasFatalFailure()) return;
 
-    const fs::path dir = fs::temp_directory_path() / ("flipfall-killer-" + std::to_string(::getpid()));
-    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-killer";
-    fs::remove_all(dir);
-    fs::remove_all(pictures);
-    fs::create_directories(dir);
-    const std::string display = ":" + std::to_string(150 + (::getpid() + 500) % 700);
-    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
-                             {}, dir / "xvfb.log");
-    ASSERT_GT(xvfb, 0);
-    std::this_thread::sleep_for(1s);
-    const std::string env = "DISPLAY=" + display;
-    const fs::path report = dir / "report.json";
-    const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", scene, "--data-dir", (dir / "data").string(), "--report",
-                              report.string()},
-                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
-                             dir / "game.log");
-    ASSERT_GT(game, 0);
-    const std::string window = WaitForWindow(env);
-    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
-    Capture(env + " xdotool windowmove " + window + " 0 0");
-    Screen screen;
-    bool drawn = false;
-    for (int i = 0; i < 100 && !drawn; ++i) {
-        std::this_thread::sleep_for(100ms);
-        drawn = ReadScreen(dir / "Xvfb_screen0", screen) && screen.Pixel(60, 60) != screen.Pixel(640, 360);
-    }
-    ASSERT_TRUE(drawn) << "the window showed nothing";
+    play.Wait(1.4); // the level uncovers
+    play.Picture("before-the-run");
+    play.Move("RunStartButton");
+    Capture(play.env + " xdotool mousedown 1 sleep 0.25 mouseup 1");
+    play.Wait(2.65); // into the take-off zone
+    play.Click("JumpButton");
+    play.Wait(0.9);
+    play.Click("WeaponButton");
+    play.Wait(1.2);
+    play.Picture("weapon-mode");
+    play.Click("ExitWeaponButton");
+    play.Wait(7.0);
+    play.Picture("win");
 
-    auto move = [&](const std::string& control) {
-        const auto [x, y] = centres.at(control);
-        Capture(env + " xdotool mousemove --window " + window + " " + std::to_string(int(x * 2 / 3)) + " " +
-                std::to_string(int(y * 2 / 3)));
-    };
-    int phase = 0;
-    auto picture = [&](const std::string& name) {
-        if (ReadScreen(dir / "Xvfb_screen0", screen)) {
-            EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++phase) + "-" + name + ".png")));
-        }
-    };
-    auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
-
-    wait(1.4); // the level uncovers
-    picture("before-the-run");
-    move("RunStartButton");
-    Capture(env + " xdotool mousedown 1 sleep 0.25 mouseup 1");
-    wait(2.65); // into the take-off zone
-    move("JumpButton");
-    Capture(env + " xdotool click 1");
-    wait(0.9);
-    move("WeaponButton");
-    Capture(env + " xdotool click 1");
-    wait(1.2);
-    picture("weapon-mode");
-    move("ExitWeaponButton");
-    Capture(env + " xdotool click 1");
-    wait(7.0);
-    picture("win");
-
-    kill(game, SIGTERM);
-    int status = 0;
-    waitpid(game, &status, 0);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-    std::ifstream in(report);
-    ASSERT_TRUE(in) << "the game wrote no report";
-    const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json result = play.Close();
+    ASSERT_FALSE(result.is_null()) << "the game wrote no report";
     EXPECT_EQ(result.value("gameResult", ""), "win") << result.dump(1);
     EXPECT_EQ(result["weaponMode"]["uses"], 1) << result.dump(1);
     EXPECT_EQ(result["enemies"]["alive"], 0);
-    EXPECT_EQ(phase, 3);
-    fs::remove_all(dir);
+    EXPECT_EQ(play.phase, 3);
 }
 
 // A new player in the menu with the mouse alone, in a real window opened the plain way: accepts the

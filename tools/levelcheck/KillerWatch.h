@@ -3,6 +3,7 @@
 #include "engine/core/Math.h"
 
 #include <limits>
+#include <map>
 
 namespace eng {
 class Engine;
@@ -16,12 +17,15 @@ struct KillerWatch {
     bool weaponAllowed = false; // the level allows the weapon mode
     int start = 0;              // enemies at the start
     int alive = 0;              // still standing
-    double closest = std::numeric_limits<double>::infinity(); // m from the figure to a standing enemy
+    /// m, the closest the figure came to each enemy still standing, by the enemy's component.
+    std::map<const void*, double> closestTo;
 
     static constexpr double kPerEnemy = 100.0; // progress of one enemy down, in metres of approach
 
     /// After each frame, with the figure's "spine0" at `figure`.
     void Step(const eng::Engine& engine, eng::Vec2 figure);
-    /// Higher is better: every enemy down counts for more than any approach.
-    double Progress() const { return kPerEnemy * (start - alive) - closest; }
+    /// m, the closest the figure came to any enemy still standing (infinite when none stands).
+    double Closest() const;
+    /// Higher is better: every enemy down counts for more than any approach to one still standing.
+    double Progress() const { return kPerEnemy * (start - alive) - Closest(); }
 };
