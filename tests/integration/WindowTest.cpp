@@ -230,7 +230,8 @@ struct WindowPlay {
     int phase = 0;
     Screen screen;
 
-    /// Starts the display and the game; the test stops when either does not come up.
+    /// Starts the display and the game (on `scene`; "" starts it the plain way); the test stops when
+    /// either does not come up.
     void Launch(const std::string& scene, const std::string& name, int displayOffset) {
         dir = fs::temp_directory_path() / ("flipfall-" + name + "-" + std::to_string(::getpid()));
         pictures = fs::path(FLIPFALL_BUILD_DIR) / name;
@@ -244,8 +245,9 @@ struct WindowPlay {
         std::this_thread::sleep_for(1s);
         env = "DISPLAY=" + display;
         report = dir / "report.json";
-        game = Spawn({FLIPFALL_BINARY, "--scene", scene, "--data-dir", (dir / "data").string(), "--report", report.string()},
-                     {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+        std::vector<std::string> args = {FLIPFALL_BINARY, "--data-dir", (dir / "data").string(), "--report", report.string()};
+        if (!scene.empty()) args.insert(args.end(), {"--scene", scene}); // none: the plain start, the menu
+        game = Spawn(args, {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
                      dir / "game.log");
         ASSERT_GT(game, 0);
         window = WaitForWindow(env);
@@ -259,10 +261,11 @@ struct WindowPlay {
         ASSERT_TRUE(drawn) << "the window showed nothing";
     }
     /// The pointer onto a control; the window is 1280x720, two thirds of the reference screen.
-    void Move(const std::string& control) {
+    void Move(const std::string& control) { Capture(env + " xdotool mousemove --window " + window + " " + At(control)); }
+    /// The control's centre in the window, "x y".
+    std::string At(const std::string& control) const {
         const auto [x, y] = centres.at(control);
-        Capture(env + " xdotool mousemove --window " + window + " " + std::to_string(int(x * 2 / 3)) + " " +
-                std::to_string(int(y * 2 / 3)));
+        return std::to_string(int(x * 2 / 3)) + " " + std::to_string(int(y * 2 / 3));
     }
     void Click(const std::string& control) {
         Move(control);
@@ -394,107 +397,59 @@ TEST(WindowTest, ANewPlayerShopsDressesAndStartsALevelFromTheMenuWithTheMouse) {
                                                "LoadoutCell1", "DoubleButtonGroup/Button1", "BackButton",
                                                "OutfitsButton", "OutfitTab1", "OutfitItem_101", "BuyItemButton",
                                                "ParkourButton", "ParkourLevelButton0"};
-    const auto centres = ControlCentres("menu", moves, controls);
-    ASSERT_EQ(centres.size(), controls.size()) << "not every control of the menu showed up";
+    WindowPlay play;
+    play.centres = ControlCentres("menu", moves, controls);
+    ASSERT_EQ(play.centres.size(), controls.size()) << "not every control of the menu showed up";
+    play.Launch("", "window-menu", 175);
+    if (::testing::Test::HasFatalFailure()) return;
 
-    const fs::path dir = fs::temp_directory_path() / ("flipfall-menu-" + std::to_string(::getpid()));
-    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-menu";
-    fs::remove_all(dir);
-    fs::remove_all(pictures);
-    fs::create_directories(dir);
-    const std::string display = ":" + std::to_string(150 + (::getpid() + 175) % 700);
-    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
-                             {}, dir / "xvfb.log");
-    ASSERT_GT(xvfb, 0);
-    std::this_thread::sleep_for(1s);
-    const std::string env = "DISPLAY=" + display;
-    const fs::path report = dir / "report.json";
-    const pid_t game = Spawn({FLIPFALL_BINARY, "--data-dir", (dir / "data").string(), "--report", report.string()},
-                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
-                             dir / "game.log");
-    ASSERT_GT(game, 0);
-    const std::string window = WaitForWindow(env);
-    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
-    Capture(env + " xdotool windowmove " + window + " 0 0");
-    Screen screen;
-    bool drawn = false;
-    for (int i = 0; i < 100 && !drawn; ++i) {
-        std::this_thread::sleep_for(100ms);
-        drawn = ReadScreen(dir / "Xvfb_screen0", screen) && screen.Pixel(60, 60) != screen.Pixel(640, 360);
-    }
-    ASSERT_TRUE(drawn) << "the window showed nothing";
-
-    // The window is 1280x720: two thirds of the reference screen.
-    auto at = [&](const std::string& control) {
-        const auto [x, y] = centres.at(control);
-        return std::to_string(int(x * 2 / 3)) + " " + std::to_string(int(y * 2 / 3));
-    };
-    auto click = [&](const std::string& control) {
-        Capture(env + " xdotool mousemove --window " + window + " " + at(control) + " click 1");
-    };
-    int step = 0;
-    auto picture = [&](const std::string& name) {
-        if (ReadScreen(dir / "Xvfb_screen0", screen)) {
-            EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++step) + "-" + name + ".png")));
-        }
-    };
-    auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
-
-    wait(1.0);
-    picture("menu");
-    click("PrivacyAcceptButton");
-    wait(0.8);
-    click("StuntsButton");
-    wait(0.8);
-    picture("stunt-shop");
+    play.Wait(1.0);
+    play.Picture("menu");
+    play.Click("PrivacyAcceptButton");
+    play.Wait(0.8);
+    play.Click("StuntsButton");
+    play.Wait(0.8);
+    play.Picture("stunt-shop");
     // Press on the Star, carry it across to the second cell and let go there: one xdotool call, so that
     // the finger's path does not depend on how fast commands start.
-    Capture(env + " xdotool mousemove --window " + window + " " + at("ShelfStunt_stunt_star_0") +
-            " mousedown 1 sleep 0.2 mousemove --window " + window + " 600 450 sleep 0.2 mousemove --window " +
-            window + " " + at("LoadoutCell1") + " sleep 0.5 mouseup 1");
-    wait(0.8);
-    picture("purchase-window");
-    click("DoubleButtonGroup/Button1");
-    wait(0.8);
-    picture("stunt-in-cell");
-    click("BackButton");
-    wait(0.8);
-    click("OutfitsButton");
-    wait(0.8);
-    click("OutfitTab1");
-    wait(0.5);
-    click("OutfitItem_101");
-    wait(0.5);
-    click("BuyItemButton");
-    wait(0.8);
-    click("DoubleButtonGroup/Button1");
-    wait(0.8);
-    picture("outfit-worn");
-    click("BackButton");
-    wait(0.8);
-    click("ParkourButton");
-    wait(0.8);
-    picture("level-grid");
-    click("ParkourLevelButton0");
-    wait(2.5);
-    picture("level");
+    const std::string to = " mousemove --window " + play.window + " ";
+    Capture(play.env + " xdotool" + to + play.At("ShelfStunt_stunt_star_0") + " mousedown 1 sleep 0.2" + to +
+            "600 450 sleep 0.2" + to + play.At("LoadoutCell1") + " sleep 0.5 mouseup 1");
+    play.Wait(0.8);
+    play.Picture("purchase-window");
+    play.Click("DoubleButtonGroup/Button1");
+    play.Wait(0.8);
+    play.Picture("stunt-in-cell");
+    play.Click("BackButton");
+    play.Wait(0.8);
+    play.Click("OutfitsButton");
+    play.Wait(0.8);
+    play.Click("OutfitTab1");
+    play.Wait(0.5);
+    play.Click("OutfitItem_101");
+    play.Wait(0.5);
+    play.Click("BuyItemButton");
+    play.Wait(0.8);
+    play.Click("DoubleButtonGroup/Button1");
+    play.Wait(0.8);
+    play.Picture("outfit-worn");
+    play.Click("BackButton");
+    play.Wait(0.8);
+    play.Click("ParkourButton");
+    play.Wait(0.8);
+    play.Picture("level-grid");
+    play.Click("ParkourLevelButton0");
+    play.Wait(2.5);
+    play.Picture("level");
 
-    kill(game, SIGTERM);
-    int status = 0;
-    waitpid(game, &status, 0);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-    std::ifstream in(report);
-    ASSERT_TRUE(in) << "the game wrote no report";
-    const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json result = play.Close();
     EXPECT_EQ(result.value("scene", ""), "Parkour_0") << result.dump(1);
     const nlohmann::json prefs = result.value("prefs", nlohmann::json::object());
     EXPECT_EQ(prefs.value("cell_1", ""), "stunt_star_0");
     EXPECT_EQ(prefs.value("purchase_stunt_star_0", 0), 1);
     EXPECT_EQ(prefs.value("type_item_1", 0), 101);
     EXPECT_EQ(result.value("money", -1), 1000 - 750 - 250);
-    EXPECT_EQ(step, 7);
-    fs::remove_all(dir);
+    EXPECT_EQ(play.phase, 7);
 }
 
 /// When a headless run of `moves` on Parkour_0 reached the take-off zone and when the retry hint first
