@@ -87,7 +87,7 @@ float SkillsMenu::UsedValue(std::span<const SkillPeace> skills) {
     return skills.empty() ? 1.0f : skills[size_t(LastUsed(skills))].value;
 }
 
-void SkillsMenu::RollCoinSkill(std::vector<SkillPeace>& skills, int direction, const char* subType) {
+void SkillsMenu::RollCoinSkill(std::vector<SkillPeace>& skills, int direction) {
     const int a = LastUsed(skills);
     if (direction == -1) {
         if (a < 1) eng::Log::Info(kCantPerformAction);
@@ -103,7 +103,6 @@ void SkillsMenu::RollCoinSkill(std::vector<SkillPeace>& skills, int direction, c
                 next.state = kUsed;
                 data.SetMoneyUnsaved(balance - next.price); // saved with the levels below
                 if (eng::Text* text = moneyText.Get()) text->text = std::to_string(data._money) + "$";
-                (void)subType;
             }
         }
     }
@@ -111,9 +110,9 @@ void SkillsMenu::RollCoinSkill(std::vector<SkillPeace>& skills, int direction, c
     UpdateIndicators();
 }
 
-void SkillsMenu::RollForceSkill(int direction) { RollCoinSkill(jumpForceSkills, direction, "jump"); }
+void SkillsMenu::RollForceSkill(int direction) { RollCoinSkill(jumpForceSkills, direction); }
 
-void SkillsMenu::RollRotateSkill(int direction) { RollCoinSkill(rotateForceSkills, direction, "rotate"); }
+void SkillsMenu::RollRotateSkill(int direction) { RollCoinSkill(rotateForceSkills, direction); }
 
 void SkillsMenu::RollBloodSkill(int direction) {
     const int a = LastUsed(bloodAmountSkills);

@@ -90,8 +90,8 @@ public:
     static float BloodAmountValue();
 
 private:
-    /// Steps a skill bought with coins; `subType` names it in the purchase report.
-    void RollCoinSkill(std::vector<SkillPeace>& skills, int direction, const char* subType);
+    /// Steps a skill bought with coins.
+    void RollCoinSkill(std::vector<SkillPeace>& skills, int direction);
     eng::Routine WaitThenNothing();
     eng::Routine GrantLater();
 };
