@@ -12,7 +12,8 @@ constexpr int kEnemies = 8;
 
 /// Eight armed enemies along the first Killer level's floor, beyond its own unarmed one.
 bool ArmEight(eng::Engine& engine) {
-    static constexpr const char* kinds[] = {"Enemies/PistolEnemy", "Enemies/RifleEnemy", "Enemies/ShotgunEnemy"};
+    static constexpr const char* kinds[] = {"Enemies/PistolEnemy", "Enemies/RifleEnemy",
+                                            "Enemies/ShotgunEnemy"};
     for (int i = 0; i < kEnemies; ++i) {
         const eng::SceneObject* source = eng::Resources::Load(kinds[i % 3]);
         if (!source) return false;

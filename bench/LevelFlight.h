@@ -15,7 +15,6 @@
 #include "game/core/GameEvents.h"
 
 #include <benchmark/benchmark.h>
-
 #include <functional>
 #include <memory>
 #include <string>

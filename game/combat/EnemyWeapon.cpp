@@ -53,7 +53,8 @@ void EnemyWeapon::EmployCustomWeaponSettings(const EnemyWeaponCustomSettings& s)
 // ---------------------------------------------------------------------------------------------
 // Placing.
 
-void EnemyWeapon::EmployWeaponSpawnSettings(eng::Transform& armsIK, StickmanPhysicsController& skeletonHolder) {
+void EnemyWeapon::EmployWeaponSpawnSettings(eng::Transform& armsIK,
+                                            StickmanPhysicsController& skeletonHolder) {
     transform().SetPosition(armsIK.TransformPoint(spawnSettings.localPosition));
     const eng::Rotation rotation = armsIK.rotation() * spawnSettings.localRotation.Inverse();
     transform().SetRotation(rotation);
@@ -66,7 +67,8 @@ void EnemyWeapon::EmployWeaponSpawnSettings(eng::Transform& armsIK, StickmanPhys
 
     for (const WeaponJointConnection& connection : spawnSettings.jointConnections) {
         eng::HingeJoint* joint = connection.joint.Get();
-        StickmanPhysicsLimb* limb = StickmanSkeletonUtils::GetSkeletonPhysicsLimb(skeletonHolder, connection.limbName);
+        StickmanPhysicsLimb* limb =
+            StickmanSkeletonUtils::GetSkeletonPhysicsLimb(skeletonHolder, connection.limbName);
         if (!joint || !limb || !limb->rb) continue;
         joint->connectedBody = limb->rb;
         joint->limits.min -= a;
@@ -115,7 +117,8 @@ void EnemyWeapon::SaveWeaponSpawnSettings() {
     for (eng::HingeJoint* joint : joints) {
         std::string limbName;
         if (const eng::RigidBody* body = joint->connectedBody.Get())
-            if (const auto* limb = body->sceneObject().GetComponent<StickmanSkeletonLimb>()) limbName = limb->GetLimbName();
+            if (const auto* limb = body->sceneObject().GetComponent<StickmanSkeletonLimb>())
+                limbName = limb->GetLimbName();
         spawnSettings.jointConnections.push_back({joint, limbName});
     }
     spawnSettings.localPosition = root->InverseTransformPoint(transform().position());
@@ -174,7 +177,8 @@ void EnemyWeapon::Shoot() {
     const eng::Vec3 origin = muzzle->position();
     const eng::Vec3 end = FireRay(origin.xy(), right);
     if (!bulletLineRoutine.IsRunning())
-        bulletLineRoutine = StartRoutine(AnimateBulletLines({bulletLine}, {origin}, {end}, 0, shotTrailTime, true));
+        bulletLineRoutine =
+            StartRoutine(AnimateBulletLines({bulletLine}, {origin}, {end}, 0, shotTrailTime, true));
 }
 
 std::vector<float> EnemyShotgun::PelletAngles() const {

@@ -111,8 +111,8 @@ private:
 class EnemyShotgun : public EnemyWeapon {
     FLIPFALL_COMPONENT(EnemyShotgun, EnemyWeapon)
 public:
-    float shotSpreadAngle = 15.0f; // degrees, the whole fan
-    int bulletsCount = 4;          // pellets per shot, at least 2
+    float shotSpreadAngle = 15.0f;                         // degrees, the whole fan
+    int bulletsCount = 4;                                  // pellets per shot, at least 2
     std::vector<eng::Ref<eng::LineRenderer>> lineRenderes; // one per pellet
 
     static void Describe(eng::TypeBuilder<EnemyShotgun>& t);

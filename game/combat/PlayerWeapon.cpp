@@ -47,17 +47,20 @@ void PlayerWeapon::Shoot() {
                 damageable->GetBulletDamage(BulletDamageArgs{hit, shotForce, bullet});
         }
         if (EffectsManager* fx = EffectsManager::instance())
-            fx->SummonParticle<BulletImpactParticle>(end, eng::Rotation::FromToRotation({1.0f, 0.0f}, hit.normal));
+            fx->SummonParticle<BulletImpactParticle>(end,
+                                                     eng::Rotation::FromToRotation({1.0f, 0.0f}, hit.normal));
     }
     if (!bulletLineRoutine.IsRunning())
-        bulletLineRoutine = StartRoutine(AnimateBulletLines({bulletLine}, {origin}, {end}, 0, shotTrailTime, false));
+        bulletLineRoutine =
+            StartRoutine(AnimateBulletLines({bulletLine}, {origin}, {end}, 0, shotTrailTime, false));
 
     // Whatever the muzzle is pressed against is hit as well, even when the ray has already hit it.
-    const std::vector<eng::Collider*> touching =
-        eng::Physics::OverlapCircle(origin.xy(), shootPointOverlapRadius, shootLayerMask, eng::QueryTriggers::Ignore);
+    const std::vector<eng::Collider*> touching = eng::Physics::OverlapCircle(
+        origin.xy(), shootPointOverlapRadius, shootLayerMask, eng::QueryTriggers::Ignore);
     for (eng::Collider* collider : touching)
         if (IDamageable* damageable = collider->sceneObject().GetComponent<IDamageable>())
-            damageable->GetBulletDamage(BulletDamageArgs{hitSomething ? hit : eng::RaycastHit{}, shotForce, bullet});
+            damageable->GetBulletDamage(
+                BulletDamageArgs{hitSomething ? hit : eng::RaycastHit{}, shotForce, bullet});
 }
 
 void PlayerWeapon::OnJointBreak(float breakForce) {

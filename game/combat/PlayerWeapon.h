@@ -10,12 +10,12 @@ class PlayerWeapon : public WeaponBase {
 public:
     static constexpr float maxRbVelocity = 15.0f; // m/s: faster bodies are not pushed
 
-    eng::Ref<eng::Transform> shootPoint;  // muzzle; its right axis is the barrel
-    float maxShootRadius = 10.0f;         // m, the ray's length
-    float recoilForce = 50.0f;            // stored
-    float shotForce = 200.0f;             // N on the body hit, and the bullet's damage
-    float minShotAngleThreshold = 15.0f;  // stored
-    float shotTrailTime = 0.5f;           // tracer duration factor
+    eng::Ref<eng::Transform> shootPoint;   // muzzle; its right axis is the barrel
+    float maxShootRadius = 10.0f;          // m, the ray's length
+    float recoilForce = 50.0f;             // stored
+    float shotForce = 200.0f;              // N on the body hit, and the bullet's damage
+    float minShotAngleThreshold = 15.0f;   // stored
+    float shotTrailTime = 0.5f;            // tracer duration factor
     float weaponIKFollowRotation = 180.0f; // stored
     eng::LayerMask shootLayerMask;
     eng::Ref<eng::LineRenderer> bulletLine;

@@ -56,14 +56,18 @@ void PlayerWeaponSystem::Describe(eng::TypeBuilder<PlayerWeaponSystem>& t) {
         .Operation("ResetTransformGroup", &S::ResetTransformGroup);
 }
 
-void PlayerWeaponSystem::ShowWeapon() { SetObjectActive(playerWeapon, true); }
+void PlayerWeaponSystem::ShowWeapon() {
+    SetObjectActive(playerWeapon, true);
+}
 
 void PlayerWeaponSystem::HideWeapon() {
     SetObjectActive(playerWeapon, false);
     SetObjectActive(playerPhysicsModelWeapon, false);
 }
 
-void PlayerWeaponSystem::ShowPhysicsWeapon(bool show) { SetObjectActive(playerPhysicsModelWeapon, show); }
+void PlayerWeaponSystem::ShowPhysicsWeapon(bool show) {
+    SetObjectActive(playerPhysicsModelWeapon, show);
+}
 
 void PlayerWeaponSystem::ResetTransformGroup() {
     for (const eng::Ref<eng::Transform>& ref : resetGroup)
@@ -103,9 +107,9 @@ void PlayerWeaponSystem::ActivatePlayerWeapon1() {
     SetObjectActive(playerWeapon, true);
     SetObjectActive(playerPhysicsModelWeapon, true);
     const eng::Ref<PlayerWeaponSystem> self(this);
-    SlowmotionManager::instance()->CreateSlowmotion(SlowmotionParams(
-        kTimeScale, kTransition, 0.0f, kTransition,
-        [self] { return !self.Get() || !self.Get()->isActivatedWeapon; }));
+    SlowmotionManager::instance()->CreateSlowmotion(
+        SlowmotionParams(kTimeScale, kTransition, 0.0f, kTransition,
+                         [self] { return !self.Get() || !self.Get()->isActivatedWeapon; }));
 
     driver->usePhysicsAnimation = false;
     driver->useAutoGrab = false;
@@ -131,21 +135,23 @@ void PlayerWeaponSystem::UpdateWeapon() {
             fx->PlaySoundOnce("gun-shot", SoundPlaySettings::Random(0.2f, 0.4f, 0.8f, 1.2f), 0.1f);
 
     // The aim turns in real time, so it answers at once while the world crawls.
-    currentRotationAngle += engine().time().unscaledDeltaTime() * rotationSpeed * float(-rotationDirection) *
-                            kDegreesPerSpeed;
+    currentRotationAngle +=
+        engine().time().unscaledDeltaTime() * rotationSpeed * float(-rotationDirection) * kDegreesPerSpeed;
     targetRotationAngle = currentRotationAngle;
 
     // The twin first takes the drifting ragdoll's pose; the aim is then set on that pose, so that the
     // pivot, the head and the hands follow the body instead of being overwritten by it.
     StickmanPhysicsAnimation* driver = physicsAnimationController.Get();
     StickmanPhysicsController* ragdoll = driver ? driver->physicsController.Get() : nullptr;
-    if (const StickmanAnimationController* twin = driver ? driver->animationController.Get() : nullptr; ragdoll && twin)
+    if (const StickmanAnimationController* twin = driver ? driver->animationController.Get() : nullptr;
+        ragdoll && twin)
         ragdoll->CloneAnimationLimbsToPhysicsLimbs(*twin);
 
     eng::Transform* pivot = armsIKHolder.Get();
     if (!pivot) return;
     pivot->SetRotation(eng::Rotation::Euler(currentRotationAngle));
-    if (eng::Transform* h = head.Get()) h->SetRotation(eng::Rotation::Euler(currentRotationAngle + headRotationOffset));
+    if (eng::Transform* h = head.Get())
+        h->SetRotation(eng::Rotation::Euler(currentRotationAngle + headRotationOffset));
     const eng::Vec2 reach = eng::Rotate({1.0f, 0.0f}, currentRotationAngle) * maxArmsRadius;
     const eng::Vec3 target{pivot->position().xy() + reach, 0.0f};
     if (eng::Transform* r = rarmIK.Get()) r->SetPosition(target);
@@ -198,7 +204,8 @@ void PlayerWeaponSystem::DeactivatePlayerWeapon() {
     if (ragdoll) StickmanSkeletonUtils::ApplyMotionInfo(onEnterWeaponModeMotionInfo, *ragdoll);
 
     backSwitchRoutine.Stop();
-    if (InGameCanvasController* display = GameControllerBase::Display()) display->ShowPlayerWeaponGroup(false);
+    if (InGameCanvasController* display = GameControllerBase::Display())
+        display->ShowPlayerWeaponGroup(false);
 }
 
 void PlayerWeaponSystem::WriteReport(nlohmann::ordered_json& report) const {

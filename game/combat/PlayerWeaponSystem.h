@@ -23,12 +23,13 @@ class StickmanPlayer;
 class PlayerWeaponSystem : public eng::Component, public IReportSection {
     FLIPFALL_COMPONENT(PlayerWeaponSystem, eng::Component)
 public:
-    static constexpr float kTimeScale = 0.05f;        // of the slow motion
-    static constexpr float kTransition = 0.5f;        // s (real) into and out of the slow motion
-    static constexpr float kDegreesPerSpeed = 70.0f;  // deg per s of real time per unit of rotationSpeed
-    static constexpr float kKeptMotion = 0.75f;       // share of the motion a short use hands back
-    static constexpr float kDrivenAgainAfter = 0.5f;  // s (real) after the end before the joints chase the twin
-    static constexpr float kPivotRestX = 0.368f;      // m, the pivot's rest place along its limb
+    static constexpr float kTimeScale = 0.05f;       // of the slow motion
+    static constexpr float kTransition = 0.5f;       // s (real) into and out of the slow motion
+    static constexpr float kDegreesPerSpeed = 70.0f; // deg per s of real time per unit of rotationSpeed
+    static constexpr float kKeptMotion = 0.75f;      // share of the motion a short use hands back
+    static constexpr float kDrivenAgainAfter =
+        0.5f;                                    // s (real) after the end before the joints chase the twin
+    static constexpr float kPivotRestX = 0.368f; // m, the pivot's rest place along its limb
 
     eng::Ref<StickmanPlayer> player;
     eng::Ref<StickmanPhysicsAnimation> physicsAnimationController; // the player's driver
@@ -39,10 +40,10 @@ public:
     eng::Ref<eng::Transform> head;                    // the twin's head, turned with the aim
     eng::Ref<eng::Transform> rarmIK;                  // hand targets of the twin's arm chains
     eng::Ref<eng::Transform> larmIK;
-    float maxArmsRadius = 1.3f;        // m from the pivot to the hand targets
-    float minHeadLocalRotation = 0.0f; // stored
-    float maxHeadLocalRotation = 0.0f; // stored
-    float rotationSpeed = 7.0f;        // × 70 deg per real second
+    float maxArmsRadius = 1.3f;          // m from the pivot to the hand targets
+    float minHeadLocalRotation = 0.0f;   // stored
+    float maxHeadLocalRotation = 0.0f;   // stored
+    float rotationSpeed = 7.0f;          // × 70 deg per real second
     float rotationSmoothDampTime = 0.2f; // stored
     float headRotationOffset = 270.0f;   // degrees added to the aim for the head
     std::vector<StickmanLimbPhysicsMotionInfo> onEnterWeaponModeMotionInfo;
@@ -52,8 +53,8 @@ public:
     float armsCollisionRadius = 0.3f;                // stored
     int rotationDirection = 0;                       // -1, 0, +1 from the display's buttons
     float targetRotationAngleSmoothDamp = 0.0f;
-    float targetRotationAngle = 0.0f;  // degrees about z
-    float currentRotationAngle = 0.0f; // degrees about z, always the same as the target
+    float targetRotationAngle = 0.0f;     // degrees about z
+    float currentRotationAngle = 0.0f;    // degrees about z, always the same as the target
     eng::RoutineHandle backSwitchRoutine; // the pending automatic end
     bool isRunningPlayerWeapon = false;
     float slowmotionTime = 8.0f;      // s of scaled time over which the kept exit motion fades out

@@ -80,12 +80,16 @@ void StickmanEnemy::Initialize() {
         twin->ShowAllGraphics(false);
 
     if (StickmanPhysicsController* ragdoll = Ragdoll()) {
-        ragdoll->OnLimbCollisionDamage.Add(CollisionDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbCollisionDamage));
-        ragdoll->OnLimbBulletDamage.Add(BulletDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbBulletDamage));
-        ragdoll->OnLimbOtherDamage.Add(OtherDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbOtherDamage));
+        ragdoll->OnLimbCollisionDamage.Add(
+            CollisionDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbCollisionDamage));
+        ragdoll->OnLimbBulletDamage.Add(
+            BulletDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbBulletDamage));
+        ragdoll->OnLimbOtherDamage.Add(
+            OtherDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbOtherDamage));
         ragdoll->OnLimbCollision.Add(LimbCollisionEvent::Entry::Bind(this, &StickmanEnemy::OnLimbCollision));
     }
-    GameEvents::RegisterEvent(GameEvent::on_start_gameplay, GameAction::Bind(this, &StickmanEnemy::OnPlayerJump));
+    GameEvents::RegisterEvent(GameEvent::on_start_gameplay,
+                              GameAction::Bind(this, &StickmanEnemy::OnPlayerJump));
 
     StartRoutine(stabilizeStickmanLimbs());
     StartRoutine(randomAnimationLoop());
@@ -105,9 +109,12 @@ void StickmanEnemy::OnDestroy() {
     if (StickmanPhysicsController* ragdoll = Ragdoll()) {
         ragdoll->OnLimbCollisionDamage.Remove(
             CollisionDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbCollisionDamage));
-        ragdoll->OnLimbBulletDamage.Remove(BulletDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbBulletDamage));
-        ragdoll->OnLimbOtherDamage.Remove(OtherDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbOtherDamage));
-        ragdoll->OnLimbCollision.Remove(LimbCollisionEvent::Entry::Bind(this, &StickmanEnemy::OnLimbCollision));
+        ragdoll->OnLimbBulletDamage.Remove(
+            BulletDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbBulletDamage));
+        ragdoll->OnLimbOtherDamage.Remove(
+            OtherDamageEvent::Entry::Bind(this, &StickmanEnemy::OnLimbOtherDamage));
+        ragdoll->OnLimbCollision.Remove(
+            LimbCollisionEvent::Entry::Bind(this, &StickmanEnemy::OnLimbCollision));
     }
     if (EnemyWeapon* weapon = enemyWeapon.Get())
         weapon->OnWeaponJointBreak.Remove(Callback<>::Bind(this, &StickmanEnemy::OnWeaponJointBreak));
@@ -118,14 +125,17 @@ void StickmanEnemy::EquipWeapon(const EnemyWeaponCustomSettings* s) {
     if (StickmanWeaponIK* ik = stickmanWeaponIK.Get()) enemyWeapon = ik->InitializeWeapon(weaponType, s);
 }
 
-void StickmanEnemy::OnPlayerJump() { playerJumped = true; }
+void StickmanEnemy::OnPlayerJump() {
+    playerJumped = true;
+}
 
 float StickmanEnemy::DistanceToPlayer() const {
-    const GameControllerBase* gc = GameControllerBase::instance();
-    StickmanPlayer* player = gc ? const_cast<GameControllerBase*>(gc)->stickmanPlayer() : nullptr;
+    GameControllerBase* gc = GameControllerBase::instance();
+    const StickmanPlayer* player = gc ? gc->stickmanPlayer() : nullptr;
     const eng::Transform* theirs = player ? player->GetRagdollLimb("spine0") : nullptr;
     const StickmanPhysicsController* ragdoll = Ragdoll();
-    const StickmanPhysicsLimb* ours = ragdoll ? StickmanSkeletonUtils::GetSkeletonPhysicsLimb(*ragdoll, "spine0") : nullptr;
+    const StickmanPhysicsLimb* ours =
+        ragdoll ? StickmanSkeletonUtils::GetSkeletonPhysicsLimb(*ragdoll, "spine0") : nullptr;
     if (!theirs || !ours) return std::numeric_limits<float>::infinity();
     return (theirs->position().xy() - ours->transform().position().xy()).Length();
 }
@@ -160,7 +170,8 @@ void StickmanEnemy::PlayShock() {
 
 void StickmanEnemy::OnLimbCollisionDamage(const CollisionDamageArgs& args, StickmanPhysicsLimb& limb) {
     (void)limb;
-    const float d = PhysicsUtils::GetDamageByCollision(args.collision) * damageNormalizer * collisionDamageModifier;
+    const float d =
+        PhysicsUtils::GetDamageByCollision(args.collision) * damageNormalizer * collisionDamageModifier;
     SetHealth(_health - d);
     const StickmanPhysicsController* ragdoll = Ragdoll();
     const float threshold = ragdoll ? ragdoll->collisionDamageParameters.minCollisionDamageThreshold : 0.0f;
@@ -223,18 +234,21 @@ void StickmanEnemy::OnDeath() {
 
     if (EffectsManager* fx = EffectsManager::instance()) {
         fx->PlaySoundOnce("bone-crack", SoundPlaySettings{kDeathSoundVolume, random.Range(0.6f, 1.0f)}, 0.0f);
-        fx->PlaySoundOnce("death-splat", SoundPlaySettings{kDeathSoundVolume, random.Range(0.6f, 1.0f)}, 0.0f);
-        const StickmanPhysicsLimb* head = ragdoll ? StickmanSkeletonUtils::GetSkeletonPhysicsLimb(*ragdoll, "head") : nullptr;
+        fx->PlaySoundOnce("death-splat", SoundPlaySettings{kDeathSoundVolume, random.Range(0.6f, 1.0f)},
+                          0.0f);
+        const StickmanPhysicsLimb* head =
+            ragdoll ? StickmanSkeletonUtils::GetSkeletonPhysicsLimb(*ragdoll, "head") : nullptr;
         if (head) {
             eng::Transform& target = head->transform();
-            const eng::Vec3 at = target.position() +
-                                 eng::Vec3{kDeathIconDistance * away.x, kDeathIconDistance * std::abs(away.y), 0.0f};
+            const eng::Vec3 at = target.position() + eng::Vec3{kDeathIconDistance * away.x,
+                                                               kDeathIconDistance * std::abs(away.y), 0.0f};
             fx->SummonFloatingIcon("EnemyDeathIcon", &target, at, eng::Vec3{}, TargetRelativeOffset::world);
         }
     }
     if (ragdoll)
         for (const eng::Ref<StickmanPhysicsLimb>& limb : ragdoll->physicsLimbs)
-            if (StickmanPhysicsLimb* l = limb.Get()) l->DestroyColorAnimation(kFadedOut, limbsDissapearDelay, limbsDissapearTime);
+            if (StickmanPhysicsLimb* l = limb.Get())
+                l->DestroyColorAnimation(kFadedOut, limbsDissapearDelay, limbsDissapearTime);
     StartRoutine(death());
     if (GameControllerBase* gc = GameControllerBase::instance()) gc->OnEnemyDeath(this);
 }
@@ -277,9 +291,9 @@ void StickmanEnemy::OnWeaponJointBreak() {
             const eng::Vec2 a = random.InsideUnitCircle();
             const eng::Vec2 b = random.InsideUnitCircle();
             eng::Transform& at = weapon->transform();
-            fx->SummonFloatingIcon("WeaponLoseIcon", &at,
-                                   at.position() + eng::Vec3{2.0f * a.x, 2.0f * std::abs(a.y), 0.0f},
-                                   eng::Vec3{0.5f * b.x, 0.5f * std::abs(b.y), 0.0f}, TargetRelativeOffset::local);
+            fx->SummonFloatingIcon(
+                "WeaponLoseIcon", &at, at.position() + eng::Vec3{2.0f * a.x, 2.0f * std::abs(a.y), 0.0f},
+                eng::Vec3{0.5f * b.x, 0.5f * std::abs(b.y), 0.0f}, TargetRelativeOffset::local);
         }
     }
     if (driver) driver->useWeaponIK = false;
@@ -311,12 +325,14 @@ eng::Routine StickmanEnemy::randomAnimationLoop() {
     float t = 0.0f;
     for (;;) {
         while (t < randomAnimatinosDelay) {
-            t += engine().time().deltaTime() * (DistanceToPlayer() < animationZoneTriggerRadius ? 2.0f : 1.0f);
+            t +=
+                engine().time().deltaTime() * (DistanceToPlayer() < animationZoneTriggerRadius ? 2.0f : 1.0f);
             co_await eng::NextFrame{};
         }
         if (weaponType == StickmanEnemyWeaponType::None && !randomAnimationsNames.empty() &&
             random.Value() <= randomAnimationChance) {
-            const std::string& name = randomAnimationsNames[size_t(random.Range(0, int(randomAnimationsNames.size())))];
+            const std::string& name =
+                randomAnimationsNames[size_t(random.Range(0, int(randomAnimationsNames.size())))];
             if (StickmanPhysicsAnimation* driver = physicsAnimation.Get())
                 driver->PlayNonPhysicsAnimation(name, StickmanAnimationController::kImmediate);
         }

@@ -44,18 +44,18 @@ public:
     bool playerJumped = false; // the player's run has started; until then the weapon rests
     bool useCustomSettings = false;
     EnemyWeaponCustomSettings enemyWeaponCustomSettings;
-    float chanceToSplitLimbs = 0.3f;  // probability that a dying enemy falls apart
-    float splitLimbsPercent = 0.7f;   // share of the limbs that keep their joint then
-    float splitAwayForce = 400.0f;    // stored
-    float limbsDissapearDelay = 3.0f; // s after death before the limbs fade
-    float limbsDissapearTime = 3.0f;  // s the fade lasts
+    float chanceToSplitLimbs = 0.3f;                // probability that a dying enemy falls apart
+    float splitLimbsPercent = 0.7f;                 // share of the limbs that keep their joint then
+    float splitAwayForce = 400.0f;                  // stored
+    float limbsDissapearDelay = 3.0f;               // s after death before the limbs fade
+    float limbsDissapearTime = 3.0f;                // s the fade lasts
     std::vector<std::string> randomAnimationsNames; // the twin's idle states
     bool showRandomAnimations = true;
-    float randomAnimatinosDelay = 5.0f;        // s between idle chances
-    float randomAnimationChance = 0.8f;        // probability an idle plays when its time comes
-    float animationZoneTriggerRadius = 7.5f;   // m: nearer than this to the player, idles come twice as fast
-    float lastScreamTime = 0.0f;               // s, scaled
-    float screamDelay = 1.0f;                  // s between screams
+    float randomAnimatinosDelay = 5.0f;      // s between idle chances
+    float randomAnimationChance = 0.8f;      // probability an idle plays when its time comes
+    float animationZoneTriggerRadius = 7.5f; // m: nearer than this to the player, idles come twice as fast
+    float lastScreamTime = 0.0f;             // s, scaled
+    float screamDelay = 1.0f;                // s between screams
 
     static void Describe(eng::TypeBuilder<StickmanEnemy>& t);
 

@@ -91,8 +91,8 @@ class StickmanWeaponIK : public eng::Component {
 public:
     Moonfold::WeaponIK::WeaponIKTarget currentIKTarget;
     eng::Ref<StickmanAnimationController> animationController; // the figure's twin
-    std::vector<Moonfold::WeaponIK::IKAnchor> anchors;           // the hand anchors
-    std::vector<Moonfold::WeaponIK::IKAnchorsPose> poses;        // one per weapon
+    std::vector<Moonfold::WeaponIK::IKAnchor> anchors;         // the hand anchors
+    std::vector<Moonfold::WeaponIK::IKAnchorsPose> poses;      // one per weapon
     eng::Ref<eng::Transform> anchorsHolder;       // turned to aim; frame of the weapons' spawn settings
     eng::Ref<eng::Transform> directionStartPoint; // origin of the aim; its right axis aims before turning
     int currentEditorPoseID = 0;                  // the active pose
@@ -109,7 +109,8 @@ public:
 
     /// Spawns, places and joins the weapon of `weaponType`; `customSettings` may be none. Returns the
     /// weapon, or none when the catalogue or its template lacks it.
-    EnemyWeapon* InitializeWeapon(StickmanEnemyWeaponType weaponType, const EnemyWeaponCustomSettings* customSettings);
+    EnemyWeapon* InitializeWeapon(StickmanEnemyWeaponType weaponType,
+                                  const EnemyWeaponCustomSettings* customSettings);
     /// Unit vector from the direction start point to the target (zero when they meet); every component
     /// negative infinity without a target, which fails every aim test.
     eng::Vec3 GetTargetDirection() const;

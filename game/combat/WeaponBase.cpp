@@ -20,7 +20,9 @@ IAmmoSupplyModule& WeaponBase::ammoSupplyModule() {
     return *_ammoSupplyModule;
 }
 
-float WeaponBase::Now() const { return float(engine().time().time()); }
+float WeaponBase::Now() const {
+    return float(engine().time().time());
+}
 
 WeaponState WeaponBase::weaponState() {
     if (_weaponState == WeaponState::cooldown && Now() > lastShotTime + fireRate)
@@ -58,7 +60,9 @@ void WeaponBase::BeginShot() {
     lastShotTime = Now();
 }
 
-void WeaponBase::Shoot() { BeginShot(); }
+void WeaponBase::Shoot() {
+    BeginShot();
+}
 
 void WeaponBase::FlashMuzzle() {
     if (!muzzleFlash) return;

@@ -79,7 +79,8 @@ class WeaponBase : public eng::Component {
     FLIPFALL_COMPONENT(WeaponBase, eng::Component)
 public:
     float fireRate = 0.5f; // s of scaled time after a shot before the next (a period)
-    WeaponAmmoSupplyType ammoSupplyType = WeaponAmmoSupplyType::infinite; // stored; the weapons fire without end
+    WeaponAmmoSupplyType ammoSupplyType =
+        WeaponAmmoSupplyType::infinite; // stored; the weapons fire without end
     WeaponState _weaponState = WeaponState::ready_to_shot;
     std::unique_ptr<IAmmoSupplyModule> _ammoSupplyModule; // made on first use
     float lastShotTime = 0.0f;                            // s, scaled time of the last shot
@@ -110,9 +111,9 @@ protected:
     /// length of ray `paceIndex` in s, and every line keeps that pace: shown whole for the first fifth
     /// when `holdWhole` (enemy weapons), then its tail runs up to the hit point until it vanishes. The
     /// lines are left hidden.
-    eng::Routine AnimateBulletLines(std::vector<eng::Ref<eng::LineRenderer>> lines, std::vector<eng::Vec3> origins,
-                                    std::vector<eng::Vec3> ends, size_t paceIndex, float trailTime,
-                                    bool holdWhole);
+    eng::Routine AnimateBulletLines(std::vector<eng::Ref<eng::LineRenderer>> lines,
+                                    std::vector<eng::Vec3> origins, std::vector<eng::Vec3> ends,
+                                    size_t paceIndex, float trailTime, bool holdWhole);
     /// A ray of the shot: the nearest collider on `mask` within `length` m.
     static bool CastShot(eng::Vec2 origin, eng::Vec2 direction, float length, eng::LayerMask mask,
                          eng::RaycastHit& hit);

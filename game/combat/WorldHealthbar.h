@@ -12,19 +12,19 @@
 class WorldHealthbar : public eng::Component {
     FLIPFALL_COMPONENT(WorldHealthbar, eng::Component)
 public:
-    eng::Ref<eng::Transform> followTarget;        // what the bar floats over
-    eng::Ref<eng::Transform> healthbarBackground; // kept at the bar's position
-    eng::Vec3 followOffset;                       // m, from the target to the bar's centre
-    eng::Ref<eng::Transform> t;                   // the bar's own transform
+    eng::Ref<eng::Transform> followTarget;             // what the bar floats over
+    eng::Ref<eng::Transform> healthbarBackground;      // kept at the bar's position
+    eng::Vec3 followOffset;                            // m, from the target to the bar's centre
+    eng::Ref<eng::Transform> t;                        // the bar's own transform
     eng::Ref<eng::SpriteRenderer> aboveSpriteRenderer; // the fill
     eng::Ref<eng::SpriteRenderer> belowSpriteRenderer; // the background
-    float smoothTime = 0.3f;   // smoothing factor, times the frame delta
-    float value = 1.0f;        // shown fill, 0-1
-    float targetValue = 1.0f;  // fill to approach
-    float percistence = 0.01f; // smoothing stops this close to the target
-    float smoothDamp = 0.0f;   // rate of the smoothing, per s
-    eng::Vec3 startLocalScale; // the full size, recorded on creation
-    bool calculate = false;    // smoothing in progress
+    float smoothTime = 0.3f;                           // smoothing factor, times the frame delta
+    float value = 1.0f;                                // shown fill, 0-1
+    float targetValue = 1.0f;                          // fill to approach
+    float percistence = 0.01f;                         // smoothing stops this close to the target
+    float smoothDamp = 0.0f;                           // rate of the smoothing, per s
+    eng::Vec3 startLocalScale;                         // the full size, recorded on creation
+    bool calculate = false;                            // smoothing in progress
 
     static void Describe(eng::TypeBuilder<WorldHealthbar>& t);
 

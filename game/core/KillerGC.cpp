@@ -27,21 +27,26 @@ void KillerGC::Describe(eng::TypeBuilder<KillerGC>& t) {
 void KillerGC::OnCreate() {
     GameControllerBase::OnCreate();
     enemies.clear();
-    for (StickmanEnemy* enemy : engine().FindComponents<StickmanEnemy>()) enemies.emplace_back(enemy);
+    for (StickmanEnemy* enemy : engine().FindComponents<StickmanEnemy>())
+        enemies.emplace_back(enemy);
     startEnemiesCount = int(enemies.size());
-    GameEvents::RegisterEvent(GameEvent::on_start_motion, GameAction::Bind<KillerGC>(this, &KillerGC::OnStartMotion));
+    GameEvents::RegisterEvent(GameEvent::on_start_motion,
+                              GameAction::Bind<KillerGC>(this, &KillerGC::OnStartMotion));
 }
 
 void KillerGC::OnStart() {
     if (InGameCanvasController* display = Display()) {
         display->SetEnemiesCount(int(enemies.size()), startEnemiesCount);
         display->ShowPlayerWeaponActivation(true);
-        if (display->gameInfoBar) display->gameInfoBar->SetLevelInfo("Killer Mode " + std::to_string(levelID + 1));
+        if (display->gameInfoBar)
+            display->gameInfoBar->SetLevelInfo("Killer Mode " + std::to_string(levelID + 1));
     }
     SceneTransitionCanvas::instance()->DisableTransition();
     if (PlayerWeaponSystem* weapon = WeaponSystem()) {
-        if (canUseWeapon) weapon->ShowWeapon();
-        else weapon->HideWeapon();
+        if (canUseWeapon)
+            weapon->ShowWeapon();
+        else
+            weapon->HideWeapon();
     }
 }
 
@@ -56,7 +61,8 @@ void KillerGC::DeactivateWeapon() {
 }
 
 void KillerGC::ShowEnemiesCount() {
-    if (InGameCanvasController* display = Display()) display->SetEnemiesCount(int(enemies.size()), startEnemiesCount);
+    if (InGameCanvasController* display = Display())
+        display->SetEnemiesCount(int(enemies.size()), startEnemiesCount);
 }
 
 void KillerGC::OnStartGameplay() {
@@ -117,7 +123,8 @@ void KillerGC::EndLevel(GameResult result, float resultDelay) {
 
 void KillerGC::OnWin(bool showAdvert) {
     (void)showAdvert; // a Killer win never asks for an advert
-    PayLevelReward(kLevelKeyPrefix + std::to_string(levelData.id), kLevelKeyPrefix + std::to_string(levelData.id + 1));
+    PayLevelReward(kLevelKeyPrefix + std::to_string(levelData.id),
+                   kLevelKeyPrefix + std::to_string(levelData.id + 1));
     // The finished level is reported to analytics here once analytics are part of the game.
     OfferVote();
 }
@@ -125,8 +132,10 @@ void KillerGC::OnWin(bool showAdvert) {
 void KillerGC::OnSkipLevelResult(RewardedResult result) {
     if (result != RewardedResult::complete || leavingScene()) return;
     MakeWin();
-    if (!CurrentLevelIsLast()) NextLevel();
-    else ReloadScene();
+    if (!CurrentLevelIsLast())
+        NextLevel();
+    else
+        ReloadScene();
 }
 
 void KillerGC::RestartLevelHard() {
@@ -151,11 +160,14 @@ void KillerGC::RestartLevel() {
         display->SetLifesCount(playerLifesCount, maxPlayerLifesCount);
     }
     if (StickmanPlayer* player = stickmanPlayer()) player->ResetPlayer();
-    EffectsManager::instance()->PlaySoundOnce("swoosh", SoundPlaySettings::Random(0.5f, 0.8f, 0.6f, 1.0f), 0.1f);
+    EffectsManager::instance()->PlaySoundOnce("swoosh", SoundPlaySettings::Random(0.5f, 0.8f, 0.6f, 1.0f),
+                                              0.1f);
     RestartGrabElements();
 }
 
-void KillerGC::GotoMainMenu() { LoadScene("menu"); }
+void KillerGC::GotoMainMenu() {
+    LoadScene("menu");
+}
 
 void KillerGC::WriteReport(nlohmann::ordered_json& report) const {
     report["enemies"] = {{"alive", enemies.size()}, {"start", startEnemiesCount}};

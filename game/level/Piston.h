@@ -16,17 +16,17 @@
 class Piston : public eng::Component, public IMapElement {
     FLIPFALL_COMPONENT(Piston, eng::Component)
 public:
-    float startExtensionLength = 0.0f;                      // m, the head's rest offset along y
-    float targetExtensionLength = 3.0f;                     // m, extended
-    float extensionForce = 750.0f;                          // N/m, the drive's spring
-    float extensionSmooth = 100.0f;                         // N·s/m, the drive's damper
-    float maxForce = std::numeric_limits<float>::max();     // N, the drive's limit
-    float extensionUseDelay = 0.5f;                         // s of scaled time between two extensions
-    bool activateOnCollision = true;                        // a hit on the head extends it
-    bool autoReturnAfterExtension = true;                   // retracts by itself
-    float autoReturnDelay = 3.0f;                           // s of scaled time before it does
-    bool isAutoReturning = false;                           // a retraction is pending
-    float lastExtendTime = 0.0f;                            // s, scaled
+    float startExtensionLength = 0.0f;                  // m, the head's rest offset along y
+    float targetExtensionLength = 3.0f;                 // m, extended
+    float extensionForce = 750.0f;                      // N/m, the drive's spring
+    float extensionSmooth = 100.0f;                     // N·s/m, the drive's damper
+    float maxForce = std::numeric_limits<float>::max(); // N, the drive's limit
+    float extensionUseDelay = 0.5f;                     // s of scaled time between two extensions
+    bool activateOnCollision = true;                    // a hit on the head extends it
+    bool autoReturnAfterExtension = true;               // retracts by itself
+    float autoReturnDelay = 3.0f;                       // s of scaled time before it does
+    bool isAutoReturning = false;                       // a retraction is pending
+    float lastExtendTime = 0.0f;                        // s, scaled
     eng::Ref<eng::RigidBody> pistonHead;
     eng::Ref<eng::RigidBody> pistonBase;
     eng::Ref<eng::ConfigurableJoint> pistonJoint;

@@ -25,5 +25,6 @@ void RotatingBlade::OnFixedUpdate() {
     if (!isUsed) return;
     const float step = rotationSpeed * engine().time().fixedDeltaTime();
     for (const eng::Ref<eng::RigidBody>& razor : razorsRb)
-        if (eng::RigidBody* body = razor.Get()) body->MoveRotation(eng::WrapAngle360(body->rotation()) + step);
+        if (eng::RigidBody* body = razor.Get())
+            body->MoveRotation(eng::WrapAngle360(body->rotation()) + step);
 }

@@ -20,7 +20,8 @@ void KillerWatch::Step(const eng::Engine& engine, eng::Vec2 figure) {
         const StickmanEnemy* enemy = ref.Get();
         const StickmanPhysicsAnimation* driver = enemy ? enemy->physicsAnimation.Get() : nullptr;
         const StickmanPhysicsController* ragdoll = driver ? driver->physicsController.Get() : nullptr;
-        const StickmanPhysicsLimb* spine = ragdoll ? StickmanSkeletonUtils::GetSkeletonPhysicsLimb(*ragdoll, "spine0") : nullptr;
+        const StickmanPhysicsLimb* spine =
+            ragdoll ? StickmanSkeletonUtils::GetSkeletonPhysicsLimb(*ragdoll, "spine0") : nullptr;
         if (!spine) continue;
         const double d = (spine->transform().position().xy() - figure).Length();
         const auto seen = closestTo.find(enemy);
@@ -31,6 +32,7 @@ void KillerWatch::Step(const eng::Engine& engine, eng::Vec2 figure) {
 
 double KillerWatch::Closest() const {
     double closest = std::numeric_limits<double>::infinity();
-    for (const auto& [enemy, d] : closestTo) closest = std::min(closest, d);
+    for (const auto& [enemy, d] : closestTo)
+        closest = std::min(closest, d);
     return closest;
 }

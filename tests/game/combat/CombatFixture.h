@@ -119,11 +119,13 @@ protected:
         return *gc;
     }
     StickmanEnemy& Enemy(const std::string& kind, eng::Vec2 feet) {
-        return *Spawn("Enemies/" + kind + "Enemy", feet + eng::Vec2{0.0f, kHipsAboveFeet}).GetComponent<StickmanEnemy>();
+        return *Spawn("Enemies/" + kind + "Enemy", feet + eng::Vec2{0.0f, kHipsAboveFeet})
+                    .GetComponent<StickmanEnemy>();
     }
     /// The player of the Killer levels, with its weapon mode.
     StickmanPlayer& Player(eng::Vec2 feet) {
-        return *Spawn("Stickman/KillerPlayerStickman", feet + eng::Vec2{0.0f, kHipsAboveFeet}).GetComponent<StickmanPlayer>();
+        return *Spawn("Stickman/KillerPlayerStickman", feet + eng::Vec2{0.0f, kHipsAboveFeet})
+                    .GetComponent<StickmanPlayer>();
     }
 
     static StickmanPhysicsController& Ragdoll(const StickmanEnemy& enemy) {

@@ -1,11 +1,10 @@
 // Hazards against real enemy figures: a shot barrel that sets off its neighbour and kills an enemy in
 // reach, and a saw that cuts a figure step by step.
 
-#include "tests/game/combat/CombatFixture.h"
-
 #include "game/combat/PlayerWeapon.h"
 #include "game/level/CircularSaw.h"
 #include "game/level/ExplosiveBarrel.h"
+#include "tests/game/combat/CombatFixture.h"
 
 namespace combat_testing {
 namespace {
@@ -42,7 +41,7 @@ TEST_F(HazardFightTest, ABarrelShotNextToAnotherSetsOffBothAndKillsAnEnemyInReac
 
 TEST_F(HazardFightTest, ASawCutsAFigureStepByStepWhileItTouches) {
     CircularSaw& saw = *Spawn("Level/CircularSaw", {0.0f, 0.7f}).GetComponent<CircularSaw>();
-    saw.damage = 0.5f; // health 250 a second on each limb touching it
+    saw.damage = 0.5f;                                      // health 250 a second on each limb touching it
     StickmanEnemy& enemy = Enemy("Unarmed", {0.1f, 1.34f}); // its feet on the blade
     std::vector<float> health;
     for (double until = engine.time().time() + 6.0;
@@ -52,7 +51,8 @@ TEST_F(HazardFightTest, ASawCutsAFigureStepByStepWhileItTouches) {
     }
     EXPECT_EQ(enemy.stickmanEnemyState, StickmanEnemyState::dead) << "cut down";
     int cuts = 0; // frames in which it lost health
-    for (size_t i = 1; i < health.size(); ++i) cuts += health[i] < health[i - 1];
+    for (size_t i = 1; i < health.size(); ++i)
+        cuts += health[i] < health[i - 1];
     EXPECT_GE(cuts, 4) << "over several steps, not at one blow";
 }
 

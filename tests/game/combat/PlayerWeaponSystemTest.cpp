@@ -2,15 +2,15 @@
 // the bullet time, the twin standing in for the drifting ragdoll, the gun turned in real time, the end
 // by itself, the motion handed back, the cooldown, and the refusal while the hands hold on.
 
-#include "app/HeadlessRun.h"
 #include "game/combat/PlayerWeaponSystem.h"
+
+#include "app/HeadlessRun.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/core/KillerGC.h"
 #include "game/stickman/StickmanAnimationController.h"
 #include "game/ui/CanvasManager.h"
 #include "game/ui/InGameCanvasController.h"
 #include "tests/game/combat/CombatFixture.h"
-
-#include "engine/render/SpriteRenderer.h"
 
 namespace combat_testing {
 namespace {
@@ -70,7 +70,8 @@ protected:
 };
 
 TEST_F(PlayerWeaponSystemTest, TheModeSlowsTimeShowsTheTwinInTheRagdollsPlaceAndTurnsTheGunInRealTime) {
-    EXPECT_TRUE(weapon->playerPhysicsModelWeapon->sceneObject().activeSelf()) << "the gun on the flying figure";
+    EXPECT_TRUE(weapon->playerPhysicsModelWeapon->sceneObject().activeSelf())
+        << "the gun on the flying figure";
     Press("WeaponButton");
     ASSERT_TRUE(weapon->isActivatedWeapon);
     EXPECT_EQ(weapon->uses, 1);
@@ -85,8 +86,12 @@ TEST_F(PlayerWeaponSystemTest, TheModeSlowsTimeShowsTheTwinInTheRagdollsPlaceAnd
     for (int i = 0; i < 30; ++i) {
         engine.RunFrame(kDt);
         for (const char* limb : {"spine0", "spine2", "head"}) {
-            const eng::Vec2 drawn = StickmanSkeletonUtils::GetSkeletonLimb(twin.GetSkeletonLimbs(), limb)->GetLimbTransform()->position().xy();
-            EXPECT_LT((drawn - Limb(Ragdoll(*player), limb).transform().position().xy()).Length(), 0.3f) << limb;
+            const eng::Vec2 drawn = StickmanSkeletonUtils::GetSkeletonLimb(twin.GetSkeletonLimbs(), limb)
+                                        ->GetLimbTransform()
+                                        ->position()
+                                        .xy();
+            EXPECT_LT((drawn - Limb(Ragdoll(*player), limb).transform().position().xy()).Length(), 0.3f)
+                << limb;
         }
     }
 
@@ -97,7 +102,8 @@ TEST_F(PlayerWeaponSystemTest, TheModeSlowsTimeShowsTheTwinInTheRagdollsPlaceAnd
     const double held = engine.time().realtime() - heldAt;
     Release("WeaponRotateRightButton");
     const float turned = weapon->currentRotationAngle - angleBefore;
-    EXPECT_NEAR(turned, -490.0f * float(held), 490.0f * kDt * 2.0f) << "clockwise at 490 degrees a real second";
+    EXPECT_NEAR(turned, -490.0f * float(held), 490.0f * kDt * 2.0f)
+        << "clockwise at 490 degrees a real second";
     EXPECT_NEAR(eng::DeltaAngle(weapon->armsIKHolder->angle(), weapon->currentRotationAngle), 0.0f, 1e-3f);
 
     // It ends by itself six real seconds after it began and hands back part of the motion.

@@ -1,12 +1,11 @@
 // The enemy figure from its templates: it stands, takes damage by its own rules, staggers, screams,
 // dies once, falls apart, fades and goes, and idles more often with the player near.
 
-#include "tests/game/combat/CombatFixture.h"
-
 #include "engine/animation/Animator.h"
 #include "engine/physics/HingeJoint.h"
 #include "game/combat/WorldHealthbar.h"
 #include "game/stickman/StickmanAnimationController.h"
+#include "tests/game/combat/CombatFixture.h"
 
 #include <cmath>
 
@@ -44,8 +43,8 @@ protected:
 };
 
 TEST_F(StickmanEnemyTest, EveryArmedAndUnarmedEnemyStandsOnItsOwnUntilHit) {
-    std::vector<StickmanEnemy*> enemies{&Enemy("Unarmed", {0, 0}), &Enemy("Pistol", {3, 0}), &Enemy("Rifle", {6, 0}),
-                                        &Enemy("Shotgun", {9, 0})};
+    std::vector<StickmanEnemy*> enemies{&Enemy("Unarmed", {0, 0}), &Enemy("Pistol", {3, 0}),
+                                        &Enemy("Rifle", {6, 0}), &Enemy("Shotgun", {9, 0})};
     RunFor(10.0);
     for (const StickmanEnemy* enemy : enemies) {
         SCOPED_TRACE(enemy->sceneObject().name());
@@ -56,7 +55,8 @@ TEST_F(StickmanEnemyTest, EveryArmedAndUnarmedEnemyStandsOnItsOwnUntilHit) {
         EXPECT_GT(spine.position().y, 0.35f);
         EXPECT_EQ(enemy->enemyWeapon.IsAlive(), enemy->weaponType != StickmanEnemyWeaponType::None);
     }
-    EXPECT_FALSE(enemies[0]->physicsAnimation->animationController->animator->GetCurrentStateInfo(0).IsName(""));
+    EXPECT_FALSE(
+        enemies[0]->physicsAnimation->animationController->animator->GetCurrentStateInfo(0).IsName(""));
 }
 
 TEST_F(StickmanEnemyTest, AFigureLaunchedIntoAnUnarmedEnemyKillsItByTheImpact) {
@@ -65,8 +65,8 @@ TEST_F(StickmanEnemyTest, AFigureLaunchedIntoAnUnarmedEnemyKillsItByTheImpact) {
     RunFor(1.5);
     player.abilityProtectionPercent = 1.0f;
     player.physicsAnimationController->RunJump(JumpEventParams{eng::Vec2{1.0f, 0.25f}.Normalized(), 1.0f});
-    for (double until = engine.time().time() + 3.0; enemy.stickmanEnemyState == StickmanEnemyState::alive &&
-                                                    engine.time().time() < until;)
+    for (double until = engine.time().time() + 3.0;
+         enemy.stickmanEnemyState == StickmanEnemyState::alive && engine.time().time() < until;)
         engine.RunFrame(kDt);
     EXPECT_EQ(enemy.stickmanEnemyState, StickmanEnemyState::dead);
     EXPECT_EQ(gc->deaths, std::vector<StickmanEnemy*>{&enemy});
@@ -91,11 +91,21 @@ TEST_F(StickmanEnemyTest, EachKindOfDamageCostsHealthByItsOwnRule) {
         float cost; // health
     } cases[] = {
         {"a bullet of 200", [&] { enemy.OnLimbBulletDamage(bullet, limb); }, 500.0f},
-        {"a contact of measure 100", [&] { enemy.OnLimbCollisionDamage({Contact(100.0f), {}, {}}, limb); }, 150.0f},
+        {"a contact of measure 100",
+         [&] {
+             enemy.OnLimbCollisionDamage({Contact(100.0f), {}, {}}, limb);
+         },
+         150.0f},
         {"a strong contact's own share",
-         [&] { enemy.OnLimbCollision(Contact(100.0f), limb, LimbCollisionDamage{20, 400, 100, 0.2f}); }, 100.0f},
+         [&] {
+             enemy.OnLimbCollision(Contact(100.0f), limb, LimbCollisionDamage{20, 400, 100, 0.2f});
+         },
+         100.0f},
         {"a contact below the flash threshold",
-         [&] { enemy.OnLimbCollision(Contact(10.0f), limb, LimbCollisionDamage{20, 400, 10, -1.0f}); }, 0.0f},
+         [&] {
+             enemy.OnLimbCollision(Contact(10.0f), limb, LimbCollisionDamage{20, 400, 10, -1.0f});
+         },
+         0.0f},
         {"a saw's step of 0.4", [&] { enemy.OnLimbOtherDamage(saw, limb); }, 200.0f},
         {"an explosion of 2", [&] { enemy.OnLimbOtherDamage(explosion, limb); }, 1000.0f},
         {"an unknown payload", [&] { enemy.OnLimbOtherDamage(nothing, limb); }, 0.0f},
@@ -134,7 +144,8 @@ TEST_F(StickmanEnemyTest, AtZeroHealthItDiesOnceFadesOutAndIsGoneAfterTheFade) {
     EXPECT_EQ(gc->deaths, std::vector<StickmanEnemy*>{&enemy}) << "the controller is told once";
     EXPECT_FALSE(enemy.healthbar->aboveSpriteRenderer->enabled());
     EXPECT_FALSE(Ragdoll(enemy).doSystem) << "the dead no longer hold themselves up";
-    for (const auto& limb : Ragdoll(enemy).physicsLimbs) EXPECT_TRUE(limb->hasDestroyColorAnimation());
+    for (const auto& limb : Ragdoll(enemy).physicsLimbs)
+        EXPECT_TRUE(limb->hasDestroyColorAnimation());
     EXPECT_NEAR(enemy.destroyDelay(), 6.05f, 1e-6f);
 
     while (figure && engine.time().time() < diedAt + 10.0)
@@ -200,11 +211,13 @@ TEST_F(StickmanEnemyTest, ScreamsComeAtLeastTheirDelayApartHoweverOftenItIsHurt)
     std::vector<float> screams;
     for (int i = 0; i < 300; ++i) {
         enemy.OnLimbBulletDamage(bullet, Limb(Ragdoll(enemy), "spine1"));
-        if (screams.empty() || screams.back() != enemy.lastScreamTime) screams.push_back(enemy.lastScreamTime);
+        if (screams.empty() || screams.back() != enemy.lastScreamTime)
+            screams.push_back(enemy.lastScreamTime);
         engine.RunFrame(kDt);
     }
     ASSERT_GE(screams.size(), 4u);
-    for (size_t i = 1; i < screams.size(); ++i) EXPECT_GT(screams[i] - screams[i - 1], enemy.screamDelay);
+    for (size_t i = 1; i < screams.size(); ++i)
+        EXPECT_GT(screams[i] - screams[i - 1], enemy.screamDelay);
 }
 
 TEST_F(StickmanEnemyTest, IdlesComeTwiceAsOftenWithThePlayerNear) {

@@ -1,12 +1,12 @@
 // Armed enemies against the real player figure: which limb they aim at, how they fire and hurt, what a
 // wall does, and what happens when their weapon is shot out of their hands.
 
-#include "tests/game/combat/CombatFixture.h"
+#include "game/combat/StickmanWeaponIK.h"
 
 #include "engine/physics/HingeJoint.h"
 #include "game/combat/PlayerWeapon.h"
-#include "game/combat/StickmanWeaponIK.h"
 #include "game/effects/FloatingInGameNotification.h"
+#include "tests/game/combat/CombatFixture.h"
 
 #include <set>
 
@@ -40,10 +40,13 @@ protected:
         const eng::Vec2 hands = aim.anchorsHolder->position().xy();
         float y = 0.6f; // above the ground
         for (const auto& ref : Ragdoll(player).physicsLimbs) {
-            const eng::Vec2 at = ref->limbName == far ? hands + eng::Vec2{-30.0f, 0.0f} : eng::Vec2{hands.x - 6.0f, y};
+            const eng::Vec2 at =
+                ref->limbName == far ? hands + eng::Vec2{-30.0f, 0.0f} : eng::Vec2{hands.x - 6.0f, y};
             ref->rb->SetPosition(at);
-            ref->rb->SetRotation(180.0f); // each limb reaches away from the enemy, so a ray meets it at its end
-            if (hidden.count(ref->limbName)) Ground({hands.x - 4.5f, hands.y + (y - hands.y) * 0.75f}, {0.2f, 0.5f}, "cover");
+            ref->rb->SetRotation(
+                180.0f); // each limb reaches away from the enemy, so a ray meets it at its end
+            if (hidden.count(ref->limbName))
+                Ground({hands.x - 4.5f, hands.y + (y - hands.y) * 0.75f}, {0.2f, 0.5f}, "cover");
             y += 0.6f;
         }
     }
@@ -61,7 +64,8 @@ TEST_F(StickmanWeaponIKTest, TheAimPicksTheMostValuableLimbAStraightLineReachesW
     StickmanEnemy& enemy = Enemy("Pistol", {0, 0});
     StickmanPlayer& player = StillPlayer({-8.0f, 0.0f});
     StickmanWeaponIK& aim = *enemy.stickmanWeaponIK;
-    std::set<std::string> everything(StickmanSkeletonUtils::skeletonLimbs.begin(), StickmanSkeletonUtils::skeletonLimbs.end());
+    std::set<std::string> everything(StickmanSkeletonUtils::skeletonLimbs.begin(),
+                                     StickmanSkeletonUtils::skeletonLimbs.end());
     std::set<std::string> allButHeadAndFoot = everything;
     allButHeadAndFoot.erase("head");
     allButHeadAndFoot.erase("lleg3");
@@ -79,7 +83,8 @@ TEST_F(StickmanWeaponIKTest, TheAimPicksTheMostValuableLimbAStraightLineReachesW
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (eng::SceneObject* cover = engine.FindObject("cover"); cover; cover = engine.FindObject("cover")) {
+        for (eng::SceneObject* cover = engine.FindObject("cover"); cover;
+             cover = engine.FindObject("cover")) {
             cover->SetName("gone");
             engine.Destroy(*cover);
         }
@@ -107,7 +112,8 @@ TEST_F(StickmanWeaponIKTest, TheArmsAimOnlyDuringGameplayAndTurnTheBarrelOntoThe
     EXPECT_EQ(aim.targetPlayer.Get(), &player) << "found at the first look";
     const eng::Vec2 barrel = enemy.enemyWeapon->shootPoint->right();
     const eng::Vec3 d = aim.GetTargetDirection();
-    EXPECT_LT(std::abs(eng::Rotation::FromToRotation(barrel, d.xy()).degrees), enemy.enemyWeapon->minShotAngleThreshold)
+    EXPECT_LT(std::abs(eng::Rotation::FromToRotation(barrel, d.xy()).degrees),
+              enemy.enemyWeapon->minShotAngleThreshold)
         << "the physical weapon follows the twin's arms onto the target";
 
     gc->SetGameState(GameState::after_gameplay);
@@ -127,10 +133,12 @@ TEST_F(StickmanWeaponIKTest, APistolEnemyFiresAtItsCadenceAndHurtsThePlayerButNo
     const float startHealth = player.health();
     for (double until = engine.time().time() + 6.0; engine.time().time() < until;) {
         engine.RunFrame(kDt);
-        if (shots.empty() || shots.back() != enemy.enemyWeapon->lastShotTime) shots.push_back(enemy.enemyWeapon->lastShotTime);
+        if (shots.empty() || shots.back() != enemy.enemyWeapon->lastShotTime)
+            shots.push_back(enemy.enemyWeapon->lastShotTime);
     }
     ASSERT_GE(shots.size(), 5u);
-    for (size_t i = 2; i < shots.size(); ++i) EXPECT_NEAR(shots[i] - shots[i - 1], enemy.enemyWeapon->fireRate, kDt + 1e-4f);
+    for (size_t i = 2; i < shots.size(); ++i)
+        EXPECT_NEAR(shots[i] - shots[i - 1], enemy.enemyWeapon->fireRate, kDt + 1e-4f);
     EXPECT_LT(player.health(), startHealth - 10.0f) << "its shots hit";
 
     Ground({-3.5f, 2.0f}, {0.4f, 4.0f}, "wall");
@@ -151,7 +159,8 @@ TEST_F(StickmanWeaponIKTest, AShotKnocksTheWeaponOutOfTheHandsAndTheEnemyStopsFi
         EXPECT_TRUE(std::isinf(c.joint->breakForce)) << "unbreakable while it settles";
     }
     RunFor(1.5);
-    for (const WeaponJointConnection& c : weapon.spawnSettings.jointConnections) EXPECT_TRUE(std::isfinite(c.joint->breakForce));
+    for (const WeaponJointConnection& c : weapon.spawnSettings.jointConnections)
+        EXPECT_TRUE(std::isfinite(c.joint->breakForce));
     RunFor(1.0);
     EXPECT_TRUE(weapon.spawnSettings.jointConnections[0].joint) << "aiming and firing do not break the grip";
 

@@ -1,13 +1,12 @@
 // Firearms on real bodies: the cadence, the ammunition, the aim and range tests, the pellets of a
 // shotgun, the tracer, the player's gun and a weapon that has lost its grip.
 
-#include "tests/game/combat/CombatFixture.h"
-
 #include "engine/render/LineRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/combat/EnemyWeapon.h"
 #include "game/combat/PlayerWeapon.h"
 #include "game/combat/StickmanWeaponIK.h"
+#include "tests/game/combat/CombatFixture.h"
 
 #include <cmath>
 #include <limits>
@@ -35,7 +34,8 @@ protected:
         eng::SceneObject& muzzle = engine.CreateObjectUnderConstruction("muzzle", &o);
         muzzle.transform().SetLocalPosition({0.3f, 0.0f, 0.0f});
         weapon->shootPoint = &muzzle.transform();
-        auto* flash = engine.CreateObjectUnderConstruction("flash", &muzzle).AddComponent<eng::SpriteRenderer>();
+        auto* flash =
+            engine.CreateObjectUnderConstruction("flash", &muzzle).AddComponent<eng::SpriteRenderer>();
         flash->SetEnabled(false);
         weapon->muzzleFlash = flash;
         if constexpr (std::is_base_of_v<EnemyWeapon, W>) weapon->rb = rb;
@@ -44,8 +44,10 @@ protected:
             eng::SceneObject& line = engine.CreateObjectUnderConstruction("line", &o);
             auto* renderer = line.AddComponent<eng::LineRenderer>();
             renderer->SetEnabled(false);
-            if constexpr (std::is_base_of_v<EnemyShotgun, W>) weapon->lineRenderes.emplace_back(renderer);
-            else weapon->bulletLine = renderer;
+            if constexpr (std::is_base_of_v<EnemyShotgun, W>)
+                weapon->lineRenderes.emplace_back(renderer);
+            else
+                weapon->bulletLine = renderer;
         }
         if constexpr (std::is_base_of_v<EnemyWeapon, W>) {
             eng::SceneObject& aim = engine.CreateObjectUnderConstruction("aim", &o);
@@ -95,7 +97,8 @@ TEST_F(WeaponTest, AmmunitionModulesReportTheirCountsAndALimitedOneReloadsBefore
     }
 
     PlayerWeapon& gun = Weapon<PlayerWeapon>({0, 0}, nullptr);
-    EXPECT_NE(dynamic_cast<InfiniteAmmoSupplyModule*>(&gun.ammoSupplyModule()), nullptr) << "made on first use";
+    EXPECT_NE(dynamic_cast<InfiniteAmmoSupplyModule*>(&gun.ammoSupplyModule()), nullptr)
+        << "made on first use";
     gun._ammoSupplyModule = std::make_unique<LimitedAmmoSupplyModule>(3, 0);
     EXPECT_FALSE(gun.ShootInput());
     EXPECT_EQ(gun._weaponState, WeaponState::reloading);
@@ -162,7 +165,8 @@ TEST_F(WeaponTest, AShotgunFiresFourPelletsAcrossItsFanWithOneRecoil) {
     engine.Destroy(aimed.sceneObject()); // the aim stays on its spot; the pellets hit what lies in the fan
     std::vector<DamageRecorder*> targets;
     for (const float angle : shotgun.PelletAngles())
-        targets.push_back(&Target(eng::Vec2{0.3f, 0.0f} + eng::Rotate({5.0f, 0.0f}, angle), GameLayers::playerLimbs, 0.12f));
+        targets.push_back(&Target(eng::Vec2{0.3f, 0.0f} + eng::Rotate({5.0f, 0.0f}, angle),
+                                  GameLayers::playerLimbs, 0.12f));
     eng::SceneObject& aim = engine.CreateObject("aim point");
     aim.transform().SetPosition({5.3f, 0.0f, 0.0f});
     shotgun.weaponIK->currentIKTarget.target = &aim.transform();
@@ -172,12 +176,15 @@ TEST_F(WeaponTest, AShotgunFiresFourPelletsAcrossItsFanWithOneRecoil) {
     Frames(2);
     for (size_t i = 0; i < targets.size(); ++i) {
         ASSERT_EQ(targets[i]->bullets.size(), 1u) << i;
-        const float angle = std::atan2(targets[i]->bullets[0].bulletDirection.y, targets[i]->bullets[0].bulletDirection.x);
+        const float angle =
+            std::atan2(targets[i]->bullets[0].bulletDirection.y, targets[i]->bullets[0].bulletDirection.x);
         EXPECT_NEAR(angle * eng::kRad2Deg, shotgun.PelletAngles()[i], 0.01f);
     }
     const float mass = shotgun.rb->simulatedMass();
-    EXPECT_NEAR((shotgun.rb->velocity() - before).x, -shotgun.recoilForce * 0.02f / mass, 1e-3f) << "one recoil";
-    for (const eng::Ref<eng::LineRenderer>& line : shotgun.lineRenderes) EXPECT_TRUE(line->enabled());
+    EXPECT_NEAR((shotgun.rb->velocity() - before).x, -shotgun.recoilForce * 0.02f / mass, 1e-3f)
+        << "one recoil";
+    for (const eng::Ref<eng::LineRenderer>& line : shotgun.lineRenderes)
+        EXPECT_TRUE(line->enabled());
 }
 
 TEST_F(WeaponTest, AnEnemyTracerShowsWholeForAFifthOfItsTimeThenShrinksToTheHitAndGoes) {
@@ -190,10 +197,10 @@ TEST_F(WeaponTest, AnEnemyTracerShowsWholeForAFifthOfItsTimeThenShrinksToTheHitA
     weapon.shotTrailTime = 0.1f;
     ASSERT_TRUE(weapon.ShootInput());
     eng::LineRenderer& line = *weapon.bulletLine;
-    const float length = 8.2f - 0.3f;               // muzzle to the wall's face
-    const double total = 1.0 * 0.1 * length;        // s
+    const float length = 8.2f - 0.3f;                // muzzle to the wall's face
+    const double total = 1.0 * 0.1 * length;         // s
     EXPECT_NEAR(line.GetPosition(1).x, 8.2f, 1e-3f); // ends at the hit
-    std::vector<std::pair<double, float>> tails;    // time since the shot, start of the line
+    std::vector<std::pair<double, float>> tails;     // time since the shot, start of the line
     while (line.enabled() && engine.time().time() < 5.0) {
         engine.RunFrame(kDt);
         tails.emplace_back(engine.time().time(), line.GetPosition(0).x);

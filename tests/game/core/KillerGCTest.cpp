@@ -90,8 +90,8 @@ TEST_F(KillerGCTest, TheLastOfTheStartingEnemiesWinsOnceAndNothingElseMovesTheCo
     StickmanEnemy& b = Enemy("EnemyB");
     StickmanEnemy& c = Enemy("EnemyC");
     const eng::SceneObject* source = eng::Resources::Load("Enemies/UnarmedEnemy");
-    StickmanEnemy& stranger =
-        *engine.Instantiate(*source, eng::Vec3{40.0f, 0.95f, 0.0f}, eng::Rotation{})->GetComponent<StickmanEnemy>();
+    StickmanEnemy& stranger = *engine.Instantiate(*source, eng::Vec3{40.0f, 0.95f, 0.0f}, eng::Rotation{})
+                                   ->GetComponent<StickmanEnemy>();
     const int reward = gc->levelData.firstReward;
     ASSERT_GT(reward, 0);
     auto kill = [](StickmanEnemy& e) { return [&e] { e.SetHealth(0.0f); }; };
@@ -109,7 +109,8 @@ TEST_F(KillerGCTest, TheLastOfTheStartingEnemiesWinsOnceAndNothingElseMovesTheCo
         {"a soft restart", [&] { gc->RestartLevel(); }, "2/3", GameResult::none, 0},
         {"the second death", kill(b), "1/3", GameResult::none, 0},
         {"the third death", kill(c), "0/3", GameResult::win, reward},
-        {"the player dying after the win", [&] { gc->stickmanPlayer()->SetHealth(0.0f); }, "0/3", GameResult::win, reward},
+        {"the player dying after the win", [&] { gc->stickmanPlayer()->SetHealth(0.0f); }, "0/3",
+         GameResult::win, reward},
         {"a death told after the win", [&] { gc->OnEnemyDeath(&b); }, "0/3", GameResult::win, reward},
     };
     for (const Step& s : steps) {
@@ -180,7 +181,8 @@ TEST_F(KillerSkipTest, ACompletedSkipPaysTheFirstRewardOnceAndMovesOnOrOnTheLast
         EXPECT_EQ(prefs.GetInt(GameData::kMoneyKey, GameData::kDefaultMoney),
                   GameData::kDefaultMoney + (c.paid ? level.firstReward : 0));
         EXPECT_EQ(prefs.GetInt("killer_level_" + std::to_string(level.id), 0), c.paid ? 2 : 0);
-        for (int i = 0; i < 60; ++i) engine.RunFrame(kDt); // the transition's half second
+        for (int i = 0; i < 60; ++i)
+            engine.RunFrame(kDt); // the transition's half second
         EXPECT_EQ(loads, c.loaded[0] ? std::vector<std::string>{c.loaded} : std::vector<std::string>{});
         engine.Destroy(gc->sceneObject());
     }

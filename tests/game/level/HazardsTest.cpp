@@ -2,8 +2,6 @@
 // by distance behind no wall and sets off its neighbours once, the blade spins while on, the piston
 // strikes and will not be driven again until it has pulled back.
 
-#include "tests/game/level/LevelFixture.h"
-
 #include "engine/assets/Resources.h"
 #include "game/effects/ExplosionParticle.h"
 #include "game/level/CircularSaw.h"
@@ -13,6 +11,7 @@
 #include "game/stickman/IDamageable.h"
 #include "game/stickman/StickmanPhysicsController.h"
 #include "game/stickman/StickmanPhysicsLimb.h"
+#include "tests/game/level/LevelFixture.h"
 
 #include <cmath>
 
@@ -61,7 +60,8 @@ protected:
     }
     static int LiveExplosions(const eng::Engine& engine) {
         int n = 0;
-        for (const ExplosionParticle* p : engine.FindComponents<ExplosionParticle>()) n += p->isActive;
+        for (const ExplosionParticle* p : engine.FindComponents<ExplosionParticle>())
+            n += p->isActive;
         return n;
     }
 };
@@ -70,7 +70,8 @@ TEST_F(HazardsTest, TheSawLetsABodyGoOnAtHalfItsSpeedAndNeverFasterThanTwo) {
     struct Case {
         float speed, after; // m/s
     } cases[] = {{10.0f, 2.0f}, {3.0f, 1.5f}, {1.0f, 0.5f}, {1e-6f, 0.0f}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(CircularSaw::SlowedSpeed(c.speed), c.after) << c.speed;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(CircularSaw::SlowedSpeed(c.speed), c.after) << c.speed;
 
     // A body sliding onto it keeps its direction and leaves its first contact step at the slowed speed.
     Saw(10.0f);
@@ -97,9 +98,11 @@ TEST_F(HazardsTest, ALimbOnTheSawIsCutByItsDamageTimesTheStepOnEveryStepOfTheCon
         controller);
     Steps(50); // 1 s
     ASSERT_GE(cuts.size(), 49u);
-    for (const float cut : cuts) EXPECT_FLOAT_EQ(cut, 25.0f * kStep);
+    for (const float cut : cuts)
+        EXPECT_FLOAT_EQ(cut, 25.0f * kStep);
     float total = 0.0f;
-    for (const float cut : cuts) total += cut;
+    for (const float cut : cuts)
+        total += cut;
     EXPECT_NEAR(total, 25.0f, 25.0f * kStep * 1.01f) << "about its damage per second";
 }
 
@@ -125,7 +128,8 @@ TEST_F(HazardsTest, ABarrelHurtsByDistanceWhatNoWallShieldsAndExplodesOnlyOnce) 
         const HurtRecorder* victim;
         size_t hits;
         float damage;
-    } cases[] = {{&centre, 1, 5.0f}, {&half, 1, 2.5f}, {&edge, 1, 0.0f}, {&beyond, 0, 0.0f}, {&shielded, 0, 0.0f}};
+    } cases[] = {
+        {&centre, 1, 5.0f}, {&half, 1, 2.5f}, {&edge, 1, 0.0f}, {&beyond, 0, 0.0f}, {&shielded, 0, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.victim->sceneObject().name());
         ASSERT_EQ(c.victim->explosions.size(), c.hits);
@@ -166,9 +170,11 @@ TEST_F(HazardsTest, ABarrelSetsOffTheBarrelsNearItEvenBehindAWallEachWithItsOwnB
 TEST_F(HazardsTest, TheBladeSpinsItsRazorsAtItsSpeedOnlyWhileItIsOn) {
     eng::SceneObject* source = eng::Resources::Load("Level/RotatingBlade");
     ASSERT_NE(source, nullptr);
-    RotatingBlade& blade = *engine.Instantiate(*source, eng::Vec3{}, eng::Rotation{})->GetComponent<RotatingBlade>();
+    RotatingBlade& blade =
+        *engine.Instantiate(*source, eng::Vec3{}, eng::Rotation{})->GetComponent<RotatingBlade>();
     ASSERT_EQ(blade.razorsRb.size(), 2u);
-    EXPECT_TRUE(eng::PhysicsWorld::Of(engine).IsIgnoringCollision(*blade.razorsColliders[0], *blade.razorsColliders[1]));
+    EXPECT_TRUE(eng::PhysicsWorld::Of(engine).IsIgnoringCollision(*blade.razorsColliders[0],
+                                                                  *blade.razorsColliders[1]));
     blade.rotationSpeed = 90.0f;
     ASSERT_TRUE(blade.IsUsed()) << "the template starts it on";
     const float start = blade.razorsRb[0]->rotation();
@@ -201,7 +207,8 @@ TEST_F(HazardsTest, APistonStruckOutCannotBeDrivenUntilItHasPulledBackByItself) 
     EXPECT_FLOAT_EQ(joint.targetPosition, piston.targetExtensionLength) << "nothing drives it meanwhile";
     Run(3.0 - 25 * kStep + 0.1);
     EXPECT_FALSE(piston.isAutoReturning);
-    EXPECT_FLOAT_EQ(joint.targetPosition, piston.startExtensionLength) << "it pulled back by itself after 3 s";
+    EXPECT_FLOAT_EQ(joint.targetPosition, piston.startExtensionLength)
+        << "it pulled back by itself after 3 s";
     piston.StartUse();
     EXPECT_FLOAT_EQ(joint.targetPosition, piston.targetExtensionLength) << "and may strike again";
 }
