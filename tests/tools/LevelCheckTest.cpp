@@ -62,7 +62,9 @@ nlohmann::json Replay(const std::string& scene, const fs::path& inputs, long fra
 // Every level the game has is winnable, twice over: the winning inputs kept with the tests win it when the
 // game plays them, and the checker, searching afresh, finds inputs that win it too. A change that makes a
 // level unwinnable fails here; a change that only moves the winning moment makes the kept inputs miss, and
-// they are made again with `levelcheck --stats --wins tests/fixtures/wins`.
+// they are made again with `levelcheck --stats --wins tests/fixtures/wins`. A win found afresh pays the
+// first reward, marks the level completed and opens the next one; a Killer level is won with none of its
+// enemies left.
 TEST_P(LevelCheckTest, TheKeptWinningInputsWinAndTheCheckerFindsAWinOfItsOwn) {
     const std::string scene = GetParam();
     const fs::path kept = fs::path(FLIPFALL_TEST_FIXTURES) / "wins" / (scene + ".json");
@@ -88,6 +90,18 @@ TEST_P(LevelCheckTest, TheKeptWinningInputsWinAndTheCheckerFindsAWinOfItsOwn) {
     ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_EQ(found["gameResult"], "win") << found.dump(1);
     EXPECT_EQ(found["gameState"], "after_gameplay");
+    const int reward = found["levelReward"].get<int>();
+    EXPECT_GT(reward, 0);
+    EXPECT_EQ(found["money"], 1000 + reward) << "the first reward, once";
+    const bool killer = scene.starts_with("Killer_");
+    const int id = found["levelID"].get<int>();
+    const std::string key = killer ? "killer_level_" : "parkour_level_";
+    EXPECT_EQ(found["prefs"][key + std::to_string(id)], 2);
+    EXPECT_EQ(found["prefs"][key + std::to_string(id + 1)], 1);
+    if (killer) {
+        EXPECT_EQ(found["enemies"]["alive"], 0);
+        EXPECT_GT(found["enemies"]["start"].get<int>(), 0);
+    }
 }
 
 // A level won by its first press (its run start button reaches the finish): the checker stops at the

@@ -2,7 +2,9 @@
 
 #include "engine/core/Log.h"
 
-#include <fstream>
+#include "engine/physics/HingeJoint.h"
+
+#include <algorithm>
 
 namespace stickman_testing {
 namespace {
@@ -93,6 +95,42 @@ TEST_F(StickmanTest, TwinTakesBentPosesAndTheRagdollsPlacementLimbForLimb) {
     poses.ApplyPose("default", *s.twin);
     s.ragdoll->CloneAnimationLimbsToPhysicsLimbs(*s.twin);
     expectBack("copy from the ragdoll");
+}
+
+/// How far `point` lies outside the middle of what the sprite draws: the axis of a limb's capsule
+/// (between the centres of its round ends), the centre of a circle. A hinge inside both its limbs' middles
+/// stays covered however far it bends.
+float OutsideTheMiddle(const eng::SpriteRenderer& sprite, eng::Vec2 point) {
+    const eng::Transform& t = sprite.transform();
+    const eng::Vec2 size = sprite.worldSize();
+    const float radius = std::min(size.x, size.y) * 0.5f;
+    if (sprite.sprite == "circle") return std::max(0.0f, (point - t.position().xy()).Length() - radius);
+    const eng::Vec2 along = t.TransformDirection(size.y >= size.x ? eng::Vec2{0, 1} : eng::Vec2{1, 0}) *
+                            (std::max(size.x, size.y) * 0.5f - radius);
+    const eng::Vec2 a = t.position().xy() - along, b = t.position().xy() + along;
+    const float h = std::clamp(eng::Dot(point - a, b - a) / std::max(eng::Dot(b - a, b - a), 1e-9f), 0.0f, 1.0f);
+    return (point - (a + (b - a) * h)).Length();
+}
+
+// The standing figure has no gaps: every hinge, hips and knees among them, lies inside the drawn middle
+// of both its limbs, on the ragdoll and on the twin alike.
+TEST_F(StickmanTest, StandingFigureIsDrawnWithoutGapsAtItsHinges) {
+    const Stickman s = MakeStickman({0.0f, 2.0f});
+    ASSERT_NE(s.ragdoll, nullptr);
+    for (const auto& limb : s.ragdoll->physicsLimbs) {
+        const eng::HingeJoint* hj = limb->hj.Get();
+        if (!hj || !hj->connectedBody) continue;
+        const std::string name = limb->GetLimbName();
+        const std::string parent =
+            hj->connectedBody->sceneObject().GetComponent<StickmanPhysicsLimb>()->GetLimbName();
+        SCOPED_TRACE(name + " on " + parent);
+        const eng::Vec2 hinge = limb->transform().TransformPoint(eng::Vec3{hj->anchor}).xy();
+        EXPECT_LT(OutsideTheMiddle(*limb->spriteRenderer, hinge), 1e-3f);
+        EXPECT_LT(OutsideTheMiddle(*s.Limb(parent).spriteRenderer, hinge), 1e-3f);
+        const eng::Vec2 twinHinge = s.TwinLimb(name).GetLimbTransform()->position().xy();
+        EXPECT_LT(OutsideTheMiddle(*s.TwinLimb(name).spriteRenderer, twinHinge), 1e-3f);
+        EXPECT_LT(OutsideTheMiddle(*s.TwinLimb(parent).spriteRenderer, twinHinge), 1e-3f);
+    }
 }
 
 // A twin template that lists a limb before the limb it hangs from does not load, and says which.
