@@ -1,5 +1,7 @@
 #include "tools/levelcheck/LevelCheck.h"
 
+#include "tools/levelcheck/LevelStats.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,20 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Every level of the game, Parkour and Killer, by scene name.
-std::vector<std::string> LevelScenes() {
-    std::vector<std::string> names;
-    const fs::path dir = fs::path(FLIPFALL_ASSETS_DIR) / "Scenes";
-    if (fs::is_directory(dir))
-        for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-            const std::string stem = e.path().stem().string();
-            if (e.path().extension() == ".json" && (stem.starts_with("Parkour_") || stem.starts_with("Killer_")))
-                names.push_back(stem);
-        }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int RunCommand(const std::string& command, std::string& output) {
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -50,46 +38,69 @@ protected:
     fs::path dir;
 };
 
-// The checker finds inputs that win the level, and the game itself, started afresh with those inputs
-// on an empty data folder, wins it too: it pays the first reward, marks the level completed and opens
-// the next one; a Killer level is won with none of its enemies left.
-TEST_P(LevelCheckTest, LevelCanBeWonAndTheFoundInputsWinItAgain) {
+/// Plays `inputs` in `scene` through the game itself, headless on an empty data folder, for up to
+/// `frames` frames; the report, or an error in `failure`.
+nlohmann::json Replay(const std::string& scene, const fs::path& inputs, long frames, const fs::path& dir,
+                      std::string& failure) {
+    const fs::path report = dir / "report.json";
+    fs::remove_all(dir / "data");
+    fs::remove(report);
+    std::string output;
+    const int status =
+        RunCommand(std::string(FLIPFALL_BINARY) + " --headless --scene " + scene + " --frames " +
+                       std::to_string(frames) + " --seed 1 --input " + inputs.string() + " --data-dir " +
+                       (dir / "data").string() + " --report " + report.string(),
+                   output);
+    if (status != 0) {
+        failure = output;
+        return {};
+    }
+    std::ifstream in(report);
+    return nlohmann::json::parse(in);
+}
+
+// Every level the game has is winnable, twice over: the winning inputs kept with the tests win it when the
+// game plays them, and the checker, searching afresh, finds inputs that win it too. A change that makes a
+// level unwinnable fails here; a change that only moves the winning moment makes the kept inputs miss, and
+// they are made again with `levelcheck --stats --wins tests/fixtures/wins`. A win found afresh pays the
+// first reward, marks the level completed and opens the next one; a Killer level is won with none of its
+// enemies left.
+TEST_P(LevelCheckTest, TheKeptWinningInputsWinAndTheCheckerFindsAWinOfItsOwn) {
     const std::string scene = GetParam();
+    const fs::path kept = fs::path(FLIPFALL_TEST_FIXTURES) / "wins" / (scene + ".json");
+    ASSERT_TRUE(fs::exists(kept)) << "no winning inputs kept for " << scene
+                                  << ": make them with levelcheck --stats --wins tests/fixtures/wins";
+    std::string failure;
+    const nlohmann::json keptRun = Replay(scene, kept, 60 * 60, dir, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_EQ(keptRun["gameResult"], "win") << "the kept inputs no longer win " << scene;
+    EXPECT_EQ(keptRun["gameState"], "after_gameplay");
+    EXPECT_GT(keptRun["levelReward"].get<int>(), 0);
+
     const fs::path inputs = dir / "win.json";
     std::ostringstream out, err;
-    const int status = LevelCheckMain({scene, "--out", inputs.string(), "--budget", "150"}, out, err);
+    const int status = LevelCheckMain({scene, "--out", inputs.string(), "--budget", "400"}, out, err);
     ASSERT_EQ(status, 0) << out.str() << err.str();
-    ASSERT_TRUE(fs::exists(inputs));
-
     // The frames the search's run needed, from its replay line.
     const std::string text = out.str();
     const size_t at = text.find("--frames ");
     ASSERT_NE(at, std::string::npos) << text;
     const long frames = std::stol(text.substr(at + 9));
-
-    const fs::path report = dir / "report.json";
-    std::string output;
-    const int replay =
-        RunCommand(std::string(FLIPFALL_BINARY) + " --headless --scene " + scene + " --frames " +
-                       std::to_string(frames + 30) + " --seed 1 --input " + inputs.string() + " --data-dir " +
-                       (dir / "data").string() + " --report " + report.string(),
-                   output);
-    ASSERT_EQ(replay, 0) << output;
-    std::ifstream in(report);
-    const auto r = nlohmann::json::parse(in);
-    EXPECT_EQ(r["gameResult"], "win") << r.dump(1);
-    EXPECT_EQ(r["gameState"], "after_gameplay");
-    const int reward = r["levelReward"].get<int>();
+    const nlohmann::json found = Replay(scene, inputs, frames + 30, dir, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_EQ(found["gameResult"], "win") << found.dump(1);
+    EXPECT_EQ(found["gameState"], "after_gameplay");
+    const int reward = found["levelReward"].get<int>();
     EXPECT_GT(reward, 0);
-    EXPECT_EQ(r["money"], 1000 + reward) << "the first reward, once";
+    EXPECT_EQ(found["money"], 1000 + reward) << "the first reward, once";
     const bool killer = scene.starts_with("Killer_");
-    const int id = r["levelID"].get<int>();
+    const int id = found["levelID"].get<int>();
     const std::string key = killer ? "killer_level_" : "parkour_level_";
-    EXPECT_EQ(r["prefs"][key + std::to_string(id)], 2);
-    EXPECT_EQ(r["prefs"][key + std::to_string(id + 1)], 1);
+    EXPECT_EQ(found["prefs"][key + std::to_string(id)], 2);
+    EXPECT_EQ(found["prefs"][key + std::to_string(id + 1)], 1);
     if (killer) {
-        EXPECT_EQ(r["enemies"]["alive"], 0);
-        EXPECT_GT(r["enemies"]["start"].get<int>(), 0);
+        EXPECT_EQ(found["enemies"]["alive"], 0);
+        EXPECT_GT(found["enemies"]["start"].get<int>(), 0);
     }
 }
 
@@ -132,8 +143,8 @@ TEST(LevelCheckFixtureTest, StatsMeasureALevelAndWriteItsTableAndWinningInputs) 
     fs::remove_all(dir);
     const std::string scene = std::string(FLIPFALL_TEST_FIXTURES) + "/scenes/Parkour_12.json";
     std::ostringstream out, err;
-    ASSERT_EQ(LevelCheckMain({"--stats", scene, "--budget", "12", "--json", (dir / "stats.json").string(), "--wins",
-                              (dir / "wins").string()},
+    ASSERT_EQ(LevelCheckMain({"--stats", scene, "--budget", "12", "--json", (dir / "stats.json").string(),
+                              "--wins", (dir / "wins").string()},
                              out, err),
               0)
         << out.str() << err.str();

@@ -274,11 +274,15 @@ TEST(LevelStatsTest, SharesMustFallWithinEachKind) {
         std::vector<std::string> problems;
     };
     const std::vector<Case> cases = {
-        {{{"Parkour_0", 0.8}, {"Parkour_1", 0.5}, {"Parkour_2", 0.6}, {"Parkour_3", 0.4}, {"Killer_0", 0.9},
+        {{{"Parkour_0", 0.8},
+          {"Parkour_1", 0.5},
+          {"Parkour_2", 0.6},
+          {"Parkour_3", 0.4},
+          {"Killer_0", 0.9},
           {"Killer_1", 0.2}},
          {}},
-        {{{"Parkour_0", 0.8}, {"Parkour_1", 0.5}, {"Parkour_2", 0.9}}, {"Parkour_2 wins more plans than Parkour_0",
-                                                                      "Parkour_2 is not harder than Parkour_0"}},
+        {{{"Parkour_0", 0.8}, {"Parkour_1", 0.5}, {"Parkour_2", 0.9}},
+         {"Parkour_2 wins more plans than Parkour_0", "Parkour_2 is not harder than Parkour_0"}},
         {{{"Killer_0", 0.3}, {"Killer_1", 0.5}, {"Killer_2", 0.3}, {"Killer_3", 0.6}},
          {"Killer_3 wins more plans than Killer_1", "Killer_3 is not harder than Killer_0"}},
     };
@@ -297,8 +301,10 @@ TEST(LevelStatsTest, SharesMustFallWithinEachKind) {
 }
 
 TEST(LevelStatsTest, BadStatsCommandLinesGiveStatus2) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--stats", "--budget", "0"}, {"--stats", "--jobs"}, {"--stats", "--fast"}, {"--stats", "NoSuchLevel_3"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--stats", "--budget", "0"},
+                                                                  {"--stats", "--jobs"},
+                                                                  {"--stats", "--fast"},
+                                                                  {"--stats", "NoSuchLevel_3"}}) {
         std::ostringstream out, err;
         EXPECT_EQ(LevelCheckMain(args, out, err), 2) << testing::PrintToString(args);
         EXPECT_FALSE(err.str().empty());

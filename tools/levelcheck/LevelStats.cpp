@@ -103,6 +103,7 @@ nlohmann::ordered_json ToJson(const LevelStat& s) {
             {"plans", s.plans},
             {"runs", s.runs},
             {"wins", s.wins},
+            {"winningPlan", s.winningPlan},
             {"winningInputs", s.winningInputs},
             {"replayFrames", s.replayFrames}};
 }
@@ -115,6 +116,7 @@ LevelStat FromJson(const nlohmann::json& j) {
     s.plans = j.value("plans", 0);
     s.runs = j.value("runs", 0);
     s.wins = j.value("wins", 0);
+    s.winningPlan = j.value("winningPlan", "");
     if (j.contains("winningInputs")) s.winningInputs = j["winningInputs"];
     s.replayFrames = j.value("replayFrames", int64_t(0));
     return s;
@@ -216,6 +218,7 @@ LevelStat MeasureLevel(const LevelCheckOptions& options) {
     stat.share = search.runs > 0 ? double(search.wins) / double(search.runs) : 0.0;
     stat.plans = search.won ? search.firstWin : search.runs;
     if (search.won) {
+        stat.winningPlan = search.plan.Describe();
         stat.winningInputs = result.inputFile;
         stat.replayFrames = result.replayFrames;
     }
@@ -279,6 +282,9 @@ int LevelStatsMain(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
     std::vector<std::string> problems;
+    out << "\nThe first win of each level:\n";
+    for (const LevelStat& s : stats)
+        if (s.won) out << "  " << LevelName(s.scene) << ": " << s.winningPlan << '\n';
     if (SharesFall(stats, problems)) {
         out << "The winning share falls within each kind.\n";
     } else {

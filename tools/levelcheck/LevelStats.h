@@ -16,6 +16,7 @@ struct LevelStat {
     int plans = 0;      // plans tried up to the first win (all of them when none won)
     int runs = 0;       // plans tried in all
     int wins = 0;
+    std::string winningPlan;              // the first win's plan, described; empty when none won
     nlohmann::ordered_json winningInputs; // the first win's input file; null when none won
     int64_t replayFrames = 0;             // frames a replay of it needs
 };

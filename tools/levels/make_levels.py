@@ -1,0 +1,403 @@
+#!/usr/bin/env python3
+"""Writes the game's level scenes: "Parkour_0" to "Parkour_19" and "Killer_10" to "Killer_29".
+
+    python3 tools/levels/make_levels.py [OUTPUT_DIR] [--only NAME...]
+
+OUTPUT_DIR defaults to assets/Scenes of this repository. The output is a pure function of this file:
+running it twice writes the same bytes.
+
+Every level is built from the pieces under assets/Resources/Level, placed in metres with x to the right
+and y up. The run always happens on the same runway: its top is at y = 0, the figure starts at x = 0 and
+the run zone spans x = 13 to 17, so everything a level asks lies beyond x = 17. Pieces are given by
+their edges (a platform from x0 to x1 with its top at y), which keeps the layouts readable.
+
+Each group of five levels has a look of its own (a camera template under Level/Looks with its sky and
+far silhouettes, and the matching ground face). Each level says in its "description" what it asks.
+"""
+
+import json
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+GROUND = {"Meadow": "ground-meadow", "City": "ground-city", "Forest": "ground-forest",
+          "Factory": "ground-factory", "Desert": "ground-desert", "Snow": "ground-snow"}
+PIXELS_PER_UNIT = 80  # of the ground faces
+
+
+def r(v):
+    """Numbers as written in the scenes: three decimals, no trailing noise."""
+    return round(float(v), 3)
+
+
+class Level:
+    def __init__(self, name, description, look, lives=3):
+        self.name = name
+        self.description = description
+        self.look = look
+        self.lives = lives
+        self.objects = []
+        self.counts = {}
+        self.finish = None
+        self.camera_offset = [-6, 1.5, 0]  # of the opening shot on the finish
+
+    def unique(self, base):
+        n = self.counts.get(base, 0)
+        self.counts[base] = n + 1
+        return base if n == 0 else f"{base}{n}"
+
+    def add(self, obj):
+        self.objects.append(obj)
+        return obj
+
+    # --- ground pieces ------------------------------------------------------------------------
+
+    def _ground(self, template, name, cx, cy, w, h, rotation=0.0):
+        sprite = {"size": [r(w), r(h)], "sprite": GROUND[self.look]}
+        obj = {"template": "Level/" + template, "name": self.unique(name), "position": [r(cx), r(cy), 0],
+               "overrides": [{"components": {"BoxCollider": {"size": [r(w), r(h)]}, "SpriteRenderer": sprite}}]}
+        if rotation:
+            obj["rotation"] = r(rotation)
+        return self.add(obj)
+
+    def runway(self, x0=-30.0, x1=20.0, bottom=-12.0):
+        """The run's ground, top at 0, a mass down below the view."""
+        return self._ground("Runway", "Runway", (x0 + x1) / 2, bottom / 2, x1 - x0, -bottom)
+
+    def platform(self, x0, x1, top, thickness=0.5, name="Platform"):
+        return self._ground("Platform", name, (x0 + x1) / 2, top - thickness / 2, x1 - x0, thickness)
+
+    def block(self, x0, x1, top, bottom, name="Block"):
+        """A solid mass from `bottom` to `top`: a tall ledge or a floor."""
+        return self._ground("Runway", name, (x0 + x1) / 2, (top + bottom) / 2, x1 - x0, top - bottom)
+
+    def wall(self, x, bottom, top, width=0.6, name="Wall"):
+        return self._ground("Wall", name, x, (top + bottom) / 2, width, top - bottom)
+
+    def ramp(self, x0, y0, x1, y1, thickness=0.4, name="Ramp"):
+        """A slab whose top runs from (x0, y0) to (x1, y1)."""
+        angle = math.degrees(math.atan2(y1 - y0, x1 - x0))
+        length = math.hypot(x1 - x0, y1 - y0)
+        # The centre sits half a thickness below the middle of the top edge.
+        nx, ny = -math.sin(math.radians(angle)), math.cos(math.radians(angle))
+        cx = (x0 + x1) / 2 - nx * thickness / 2
+        cy = (y0 + y1) / 2 - ny * thickness / 2
+        return self._ground("Ramp", name, cx, cy, length, thickness, rotation=angle)
+
+    def pit(self, x0, x1, y=-6.0):
+        """The deadly floor of a chasm from x0 to x1, `y` its floor's top."""
+        w = x1 - x0
+        return self.add({"template": "Level/Pit", "name": self.unique("Pit"), "position": [r((x0 + x1) / 2), r(y), 0],
+                         "overrides": [
+                             {"components": {"BoxCollider": {"size": [r(w), 2.5]}}},
+                             {"path": "floor", "components": {"BoxCollider": {"size": [r(w), 1]},
+                                                               "SpriteRenderer": {"size": [r(w), 1]}}},
+                             {"path": "spikes", "components": {"SpriteRenderer": {"size": [r(w), 0.5]}}}]})
+
+    def finish_pad(self, x, top, scale=1.0):
+        """The finish: its pad (4 m wide at scale 1) centred at x with its top at `top`; the volume that
+        wins rises 3 m above it (times the scale)."""
+        self.finish = (x, top)
+        obj = {"template": "Level/Finish", "name": "Finish", "position": [r(x), r(top), 0]}
+        if scale != 1.0:
+            obj["scale"] = [r(scale), r(scale), 1]
+        return self.add(obj)
+
+    # --- boosters, springs, moving platforms -----------------------------------------------------
+
+    def speedup(self, x, y, w=6.0, h=2.5, angle=0.0, force=22.0):
+        """A booster zone centred at (x, y), pushing along `angle` degrees."""
+        spacing = w / 4.0
+        arrows = [{"path": f"arrows/a{i}", "position": [r(-1.5 * spacing + i * spacing), 0, 0]} for i in range(4)]
+        obj = {"template": "Level/SpeedUp", "name": self.unique("SpeedUp"), "position": [r(x), r(y), 0],
+               "overrides": [{"components": {"SpeedUp": {"force": r(force)}}},
+                             {"path": "zone", "scale": [r(w), r(h), 1]}] + arrows}
+        if angle:
+            obj["rotation"] = r(angle)
+        return self.add(obj)
+
+    def ressort(self, x_hinge, top):
+        """A spring flap whose hinge (front end) is at x_hinge, its surface at `top`: the flap spans
+        x_hinge - 3 to x_hinge."""
+        return self.add({"template": "Level/Ressort", "name": self.unique("Ressort"),
+                         "position": [r(x_hinge), r(top - 0.15), 0]})
+
+    def moving(self, x0, x1, top, waypoints, speed=2.0, wait=0.8, ease=1.5, cyclic=False):
+        """A moving platform from x0 to x1 with its top at `top`; waypoints relative to there."""
+        w = x1 - x0
+        return self.add({"template": "Level/MovingPlatform", "name": self.unique("MovingPlatform"),
+                         "position": [r((x0 + x1) / 2), r(top - 0.2), 0],
+                         "overrides": [{"components": {
+                             "BoxCollider": {"size": [r(w), 0.4]}, "SpriteRenderer": {"size": [r(w), 0.4]},
+                             "MovingPlatform": {"localWaypoints": [[r(a), r(b), 0] for a, b in waypoints],
+                                                "speed": r(speed), "waitTime": r(wait), "easeAmount": r(ease),
+                                                "cyclic": cyclic}}}]})
+
+    # --- grab elements -------------------------------------------------------------------------
+
+    def rod(self, x, y, angle=0.0):
+        obj = {"template": "Level/Grab", "name": self.unique("Grab"), "position": [r(x), r(y), 0]}
+        if angle:
+            obj["overrides"] = [{"path": "rod", "rotation": r(angle)}]
+        return self.add(obj)
+
+    def rope(self, x, y):
+        """A rope hanging 4 m from a hook at (x, y)."""
+        return self.add({"template": "Level/Rope", "name": self.unique("Rope"), "position": [r(x), r(y), 0]})
+
+    def swings(self, x, y, camera_view=False):
+        """A swing hanging 4 m from its pivot at (x, y)."""
+        obj = {"template": "Level/Swings", "name": self.unique("Swings"), "position": [r(x), r(y), 0]}
+        if camera_view:
+            name = obj["name"]
+            obj["overrides"] = [{"components": {"Swings": {"onActivateEvent": [
+                {"target": "@" + name, "component": "Swings", "operation": "ActivateCameraViewOnParkourLevel9"}]}}}]
+        return self.add(obj)
+
+    def zipline(self, points):
+        """A zipline through the given anchor points (world metres); the first is its origin."""
+        x, y = points[0]
+        local = [(px - x, py - y) for px, py in points]
+        overrides = [{"path": f"anchors/a{i}", "position": [r(a), r(b), 0]} for i, (a, b) in enumerate(local[:2])]
+        if len(local) > 2:
+            overrides.append({"path": "anchors", "children": [
+                {"template": "Level/ZiplineAnchor", "name": f"a{i}", "position": [r(a), r(b), 0]}
+                for i, (a, b) in enumerate(local[2:], start=2)]})
+        return self.add({"template": "Level/Zipline", "name": self.unique("Zipline"), "position": [r(x), r(y), 0],
+                         "overrides": overrides})
+
+    # --- hazards ---------------------------------------------------------------------------------
+
+    def saw(self, x, y):
+        return self.add({"template": "Level/CircularSaw", "name": self.unique("CircularSaw"), "position": [r(x), r(y), 0]})
+
+    def blade(self, x, y, speed=None):
+        obj = {"template": "Level/RotatingBlade", "name": self.unique("RotatingBlade"), "position": [r(x), r(y), 0]}
+        if speed is not None:
+            obj["overrides"] = [{"components": {"RotatingBlade": {"rotationSpeed": r(speed)}}}]
+        return self.add(obj)
+
+    def piston(self, x, y, angle=0.0):
+        """A piston standing at (x, y), pushing along its +y turned by `angle` degrees."""
+        obj = {"template": "Level/Piston", "name": self.unique("Piston"), "position": [r(x), r(y), 0]}
+        if angle:
+            obj["rotation"] = r(angle)
+        return self.add(obj)
+
+    def barrel(self, x, y):
+        return self.add({"template": "Level/ExplosiveBarrel", "name": self.unique("ExplosiveBarrel"), "position": [r(x), r(y), 0]})
+
+    # --- the scene ------------------------------------------------------------------------------
+
+    def scene(self, controller="ParkourGC"):
+        fx, ftop = self.finish if self.finish else (30.0, 0.0)
+        camera = {"template": "Level/Looks/" + self.look, "name": "Main Camera",
+                  "overrides": [{"components": {"CameraFollow": {"defaultTempFollows": [
+                      {"target": "@Finish", "targetCamSize": 9, "offset": self.camera_offset,
+                       "inTransitionTime": 0.6, "followTime": 0.8, "outTransitionTime": 0.6}]}}}]}
+        head = [
+            camera,
+            {"name": "GameController", "components": [{"type": controller, "maxPlayerLifesCount": self.lives}]},
+            {"name": "InputManager", "components": [{"type": "InputManager"}]},
+            {"template": "Stickman/PlayerStickman", "name": "Player", "position": [0.0, 0.95, 0],
+             "overrides": [{"add": [{"type": "StickmanPlayer", "motionStartType": "run",
+                                     "physicsAnimationController": "@Player", "playerCamera": "@Main Camera",
+                                     "minMaxRunAnimationSpeed": [0.8, 1.3], "maxHealth": 100}]}]},
+            {"template": "Level/RunZone", "name": "RunZone", "position": [15.0, 0, 0],
+             "overrides": [{"path": "zoneStart", "position": [-2.0, 0, 0]},
+                           {"path": "zoneEnd", "position": [2.0, 0, 0]}]},
+        ]
+        objects = list(self.objects)
+        tail = [{"template": "UI/CanvasManager", "name": "CanvasManager"}]
+        return {"description": self.description,
+                "settings": {"gravity": [0, -9.81], "fixedDeltaTime": 0.02},
+                "objects": head + objects + tail}
+
+
+# ------------------------------------------------------------------------------------------------
+# The Parkour levels. Each asks one more thing than the one before: a plain full run, aiming, a turn
+# in the air, a stunt, a landing on a small target; then boosters, springs and moving platforms;
+# then rods, ropes, swings and ziplines; then hazards on the way.
+
+def parkour_levels():
+    levels = []
+
+    def level(number, description, look):
+        lv = Level(f"Parkour_{number}", description, look)
+        lv.runway()
+        levels.append(lv)
+        return lv
+
+    def window(lv, x, low=2.2, high=3.3):
+        """A wall across the flight with a window from `low` to `high`: only a tucked figure passes."""
+        lv.block(x, x + 0.6, low, -12, name="WallLow")
+        lv.block(x, x + 0.6, 14, high, name="WallHigh")
+
+    # --- Meadow: the controls, one more in each level ----------------------------------------------
+
+    lv = level(0, "A first jump: charge the run fully and fly over the gap.", "Meadow")
+    lv.pit(20, 23)
+    lv.block(23, 40, 0.0, -12, name="Landing")
+    lv.finish_pad(31, 0.0)
+
+    lv = level(1, "Aim short: the island is small, a full run flies over it into the chasm.", "Meadow")
+    lv.pit(20, 22.5)
+    lv.block(22.5, 27, -1.0, -12, name="Island")
+    lv.pit(27, 44)
+    lv.finish_pad(24.75, -1.0, 0.5)
+
+    lv = level(2, "Jump early and spin: only a turning figure reaches the finish high above the chasm.", "Meadow")
+    lv.pit(20, 40)
+    lv.platform(20, 24, 4.8, name="HighPad")
+    lv.finish_pad(22, 4.8)
+
+    lv = level(3, "Flip through the window in the wall and drop onto the pillar.", "Meadow")
+    lv.pit(20, 44)
+    window(lv, 23.6)
+    lv.block(27.8, 30.2, -1.5, -12, name="Pillar")
+    lv.finish_pad(29, -1.5, 0.6)
+
+    lv = level(4, "Flip through the window and land on the narrow post far below.", "Meadow")
+    lv.pit(20, 44)
+    window(lv, 23.6)
+    lv.block(33.3, 34.7, -3.0, -12, name="Post")
+    lv.finish_pad(34, -3.0, 0.35)
+
+    # --- City: boosters, springs and moving platforms -----------------------------------------------
+
+    lv = level(5, "The booster carries you over the wide chasm: flip through the window on the way.", "City")
+    lv.pit(20, 40)
+    lv.speedup(24, 2.5, 6, 3, 10, 16)
+    window(lv, 33, 1.4, 2.5)
+    lv.block(40, 56, -1.0, -12, name="Far")
+    lv.finish_pad(46, -1.0, 0.6)
+
+    lv = level(6, "A booster drops you onto the spring flap, which throws you onto the roof.", "City")
+    lv.pit(20, 44)
+    lv.speedup(24, 2.0, 5, 3, -35, 12)
+    lv.block(28, 31, -2.5, -12, name="Island")
+    lv.ressort(31, -2.5)
+    lv.block(35, 44, 2.5, -12, name="Roof")
+    lv.finish_pad(39, 2.5)
+
+    lv = level(7, "Land on the moving platform and ride it to the small finish, turning as you land.", "City")
+    lv.pit(20, 38)
+    lv.moving(24, 28, -1.5, [(0, 0), (12, 0)], speed=3.0, wait=0.5, ease=1.0)
+    lv.block(38, 46, -1.5, -12, name="Far")
+    lv.finish_pad(41.5, -1.5, 0.4)
+
+    lv = level(8, "A short run onto the spring, and a spin to get over the roof's edge.", "City")
+    lv.pit(20, 32)
+    lv.block(20, 22, 0.0, -12, name="Lip")
+    lv.ressort(26, 0.0)
+    lv.block(32, 40, 5.1, -12, name="High")
+    lv.finish_pad(35, 5.1, 0.6)
+
+    # --- Forest: swings, rods, ropes and ziplines -----------------------------------------------------
+
+    lv = level(9, "Catch the swing and let it carry you up onto the ledge.", "Forest")
+    lv.pit(20, 40)
+    lv.swings(25.5, 6.5, camera_view=True)
+    lv.block(30, 38, 4.5, -12, name="Ledge")
+    lv.finish_pad(31.5, 4.5, 0.6)
+
+    lv = level(10, "Flip through the hanging rods and drop onto the post behind them.", "Forest")
+    lv.pit(20, 44)
+    for x, y in ((24.5, 2.8), (25.5, 1.6), (26.5, 2.4)):
+        lv.rod(x, y, 90)
+    lv.block(30.4, 31.6, -2.5, -12, name="Post")
+    lv.finish_pad(31, -2.5, 0.3)
+
+    lv = level(11, "Catch the zipline's handle, ride it down and drop onto the narrow post at its end.", "Forest")
+    lv.pit(20, 52)
+    lv.zipline([(23, 4.6), (45, -2.0)])
+    lv.block(46, 48, -4.9, -12, name="Post")
+    lv.finish_pad(47, -4.9, 0.5)
+
+    lv = level(12, "Catch the zipline's low handle and ride it down over the valley.", "Forest")
+    lv.pit(20, 50)
+    lv.zipline([(23, 4.0), (45, -2.6)])
+    lv.block(43, 52, -5.1, -12, name="Bank")
+    lv.finish_pad(46, -5.1)
+
+    lv = level(13, "Through the window, catch the rope and swing up onto the ledge.", "Forest")
+    lv.pit(20, 40)
+    window(lv, 22.0)
+    lv.rope(26.0, 8.0)
+    lv.block(31, 38, 4.0, -12, name="Ledge")
+    lv.finish_pad(33, 4.0)
+
+    lv = level(14, "Through the window onto the swing, and up to the far ledge.", "Forest")
+    lv.pit(20, 40)
+    window(lv, 22.0)
+    lv.swings(26.0, 7.0)
+    lv.block(31, 38, 2.5, -12, name="Ledge")
+    lv.finish_pad(33, 2.5)
+
+    # --- Factory: hazards on the way -------------------------------------------------------------------
+
+    lv = level(15, "Flip through the window, over the saw, onto the post.", "Factory")
+    lv.pit(20, 40)
+    window(lv, 22.0)
+    lv.saw(25.5, 1.0)
+    lv.block(29.4, 30.6, -2.0, -12, name="Post")
+    lv.finish_pad(30, -2.0, 0.3)
+
+    lv = level(16, "Flip through the window past the turning blade, down onto the thin post.", "Factory")
+    lv.pit(20, 44)
+    window(lv, 22.0)
+    lv.blade(26.5, 0.0)
+    lv.block(30.6, 31.4, -4.0, -12, name="Post")
+    lv.finish_pad(31, -4.0, 0.2)
+
+    lv = level(17, "Land on the piston: it throws you up to the gantry.", "Factory")
+    lv.pit(20, 40)
+    lv.block(25, 29, -2.5, -12, name="Base")
+    lv.piston(27, -2.5)
+    lv.block(31, 38, 3.0, -12, name="Gantry")
+    lv.finish_pad(34, 3.0)
+
+    lv = level(18, "The booster between two saws, through the low window, onto the narrow post.", "Factory")
+    lv.pit(20, 50)
+    lv.saw(25, 4.4)
+    lv.saw(25, 0.6)
+    lv.speedup(24, 2.5, 4, 2, 0, 14)
+    window(lv, 34, 0.0, 1.2)
+    lv.block(43.5, 44.5, -3.0, -12, name="Post")
+    lv.finish_pad(44, -3.0, 0.25)
+
+    lv = level(19, "Everything at once: booster, window, zipline over the saw, and the last small post.", "Factory")
+    lv.pit(20, 60)
+    lv.speedup(21, 2.0, 3, 2, 20, 8)
+    window(lv, 24.0, 2.6, 3.7)
+    lv.zipline([(26, 4.6), (48, -2.0)])
+    lv.saw(33, -1.2)
+    lv.block(49.5, 50.5, -4.9, -12, name="Post")
+    lv.finish_pad(50, -4.9, 0.5)
+    return levels
+
+
+LEVELS = parkour_levels
+
+
+def main(argv):
+    out = os.path.join(ROOT, "assets", "Scenes")
+    only = []
+    args = list(argv)
+    if args and not args[0].startswith("--"):
+        out = args.pop(0)
+    if args and args[0] == "--only":
+        only = args[1:]
+    os.makedirs(out, exist_ok=True)
+    for lv in LEVELS():
+        if only and lv.name not in only:
+            continue
+        with open(os.path.join(out, lv.name + ".json"), "w") as f:
+            f.write(json.dumps(lv.scene(), indent=1) + "\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
