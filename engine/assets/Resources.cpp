@@ -404,6 +404,7 @@ private:
                     else
                         for (const Json& c : value) AddComponent(target, c, at, scope);
                 } else if (key == "children") {
+                    // New objects below the target, after its own children (a zipline's further anchors).
                     if (!value.is_array()) WithField(at, "children").Error("expected a list of objects");
                     else
                         for (const Json& child : value) Build(child, at.file, &target, scope);
@@ -498,13 +499,13 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
         ctx.Error("a scene is an object with a list \"objects\"");
         return false;
     }
-    for (const auto& [key, value] : json->items())
-        if (key != "objects" && key != "settings") {
-            ReadContext at = ctx;
-            at.field = key;
-            at.Error("unknown key");
-        }
     SceneSettings settings;
+    for (const auto& [key, value] : json->items()) {
+        ReadContext at = ctx;
+        at.field = key;
+        if (key == "description") Codec<std::string>::Read(value, settings.description, at);
+        else if (key != "objects" && key != "settings") at.Error("unknown key");
+    }
     if (json->contains("settings")) {
         const Json& s = (*json)["settings"];
         ReadContext at = ctx;
@@ -536,15 +537,22 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
     return true;
 }
 
+namespace {
+
+/// The file of a scene given by name (from Scenes/) or by path.
+std::optional<fs::path> SceneFile(const std::string& nameOrPath) {
+    if (nameOrPath.find('/') != std::string::npos || nameOrPath.ends_with(".json")) {
+        std::error_code ec; // a path that cannot be looked at is no scene
+        return fs::is_regular_file(nameOrPath, ec) ? std::optional<fs::path>(nameOrPath) : std::nullopt;
+    }
+    return Assets::FindScene(nameOrPath);
+}
+
+} // namespace
+
 void InstallSceneLoader(Engine& engine) {
-    engine.SetSceneLoader([](Engine& e, const std::string& nameOrPath) {
-        std::optional<fs::path> file;
-        if (nameOrPath.find('/') != std::string::npos || nameOrPath.ends_with(".json")) {
-            std::error_code ec;
-            if (fs::is_regular_file(nameOrPath, ec)) file = fs::path(nameOrPath);
-        } else {
-            file = Assets::FindScene(nameOrPath);
-        }
+    const auto loader = [](Engine& e, const std::string& nameOrPath) {
+        const std::optional<fs::path> file = SceneFile(nameOrPath);
         if (!file) {
             Log::Error("Scene '" + nameOrPath + "' not found");
             return false;
@@ -554,7 +562,9 @@ void InstallSceneLoader(Engine& engine) {
         const bool ok = LoadSceneFile(e, *file, errors);
         for (const std::string& error : errors) Log::Error(error);
         return ok;
-    });
+    };
+    engine.SetSceneLoader(loader,
+                          [](const std::string& nameOrPath) { return SceneFile(nameOrPath).has_value(); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,6 +44,16 @@ AddedArt& Added() {
 
 } // namespace
 
+const std::vector<ArtEntry>& Art::Entries() {
+    static const std::vector<ArtEntry> entries = [] {
+        std::vector<ArtEntry> all = CoreArtEntries();
+        for (const std::vector<ArtEntry>* more : {&LevelArtEntries(), &OutfitArtEntries()})
+            all.insert(all.end(), more->begin(), more->end());
+        return all;
+    }();
+    return entries;
+}
+
 const ArtEntry* Art::Find(std::string_view name) {
     for (const ArtEntry& e : Entries())
         if (name == e.name) return &e;

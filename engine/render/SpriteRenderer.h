@@ -2,17 +2,24 @@
 
 #include "engine/render/Renderer.h"
 
+#include <array>
 #include <string>
 
 namespace eng {
 
-/// How a sprite covers its size: the whole picture stretched, or nine-sliced so that the picture's
-/// corners keep their shape however long the sprite is (platforms, ramps).
-enum class SpriteDrawMode { Simple, Sliced };
+class Texture;
+
+/// How a sprite covers its size: the whole picture stretched; nine-sliced so that the picture's
+/// corners keep their shape however long the sprite is (platforms, ramps); or tiled, the border kept
+/// as in Sliced and the middle (and the edges along their length) repeated at the picture's own size,
+/// so that a textured ground face keeps its grain however large it is.
+enum class SpriteDrawMode { Simple, Sliced, Tiled };
 
 template <> struct EnumNames<SpriteDrawMode> {
-    static constexpr std::array<std::pair<SpriteDrawMode, const char*>, 2> entries{
-        {{SpriteDrawMode::Simple, "Simple"}, {SpriteDrawMode::Sliced, "Sliced"}}};
+    static constexpr std::array<std::pair<SpriteDrawMode, const char*>, 3> entries{
+        {{SpriteDrawMode::Simple, "Simple"},
+         {SpriteDrawMode::Sliced, "Sliced"},
+         {SpriteDrawMode::Tiled, "Tiled"}}};
 };
 
 /// Draws one picture centred on its transform, turned with it and scaled by its scale. The sprite is
@@ -26,7 +33,7 @@ public:
     bool flipX = false;
     bool flipY = false;
     SpriteDrawMode drawMode = SpriteDrawMode::Simple;
-    float pixelsPerUnit = 100.0f; // Sliced: picture px per m, which sets how large the kept corners are
+    float pixelsPerUnit = 100.0f; // Sliced, Tiled: picture px per m, the size of the kept corners and tiles
 
     static void Describe(TypeBuilder<SpriteRenderer>& t) {
         t.Field("sprite", &SpriteRenderer::sprite)
@@ -41,6 +48,9 @@ public:
     /// World size after the transform's scale, m (signs dropped).
     Vec2 worldSize() const;
     void Draw(RenderSystem& render, const CameraView& view) override;
+
+private:
+    void DrawTiled(RenderSystem& render, const CameraView& view, const Texture& texture);
 };
 
 } // namespace eng

@@ -7,6 +7,7 @@
 #include "engine/platform/Prefs.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UiSystem.h"
+#include "game/combat/StickmanEnemy.h"
 #include "game/core/GameEvents.h"
 #include "game/core/RoutineManager.h"
 #include "game/effects/EffectsManager.h"
@@ -41,6 +42,9 @@ void MainMenuGC::OnCreate() {
 
 void MainMenuGC::InitializeGame() {
     SetGameState(GameState::gameplay);
+    // The playground's enemies behave as in a level whose run has begun.
+    for (StickmanEnemy* enemy : engine().FindComponents<StickmanEnemy>())
+        enemy->playerJumped = true;
     GameEvents::RegisterEvent(GameEvent::on_start_motion,
                               GameAction::Bind<MainMenuGC>(this, &MainMenuGC::OnStartMotion));
 }

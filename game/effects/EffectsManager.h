@@ -89,6 +89,8 @@ public:
     /// Dust where a contact first touched, blown out along its normal; nothing for a contact without
     /// points.
     void SummonContactDust(const eng::Collision& collision);
+    /// Blood where a contact first touched, `amount` times as much as the effect holds.
+    void SummonContactBlood(const eng::Collision& collision, float amount);
 
     /// Shows the notification template `name` at `position`, pointing at `target` + `targetOffset`
     /// (applied as `offsetType` says). Returns the notification, or none for an unknown name.

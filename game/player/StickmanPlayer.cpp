@@ -16,6 +16,8 @@
 #include "game/effects/EffectsManager.h"
 #include "game/effects/FloatingInGameNotification.h"
 #include "game/level/JumpDirectionArrow.h"
+#include "game/outfit/EquipmentPlayerHolder.h"
+#include "game/outfit/OutfitCanvasManager.h"
 #include "game/progress/AbilitiesCanvas.h"
 #include "game/progress/SkillsMenu.h"
 #include "game/stickman/PhysicsUtils.h"
@@ -169,7 +171,8 @@ void StickmanPlayer::OnDestroy() {
 }
 
 void StickmanPlayer::Initialize() {
-    // The outfit screen and the outfit itself are not in the game yet: nothing to initialize or equip.
+    if (!equipmentHolder) equipmentHolder = sceneObject().GetComponent<EquipmentPlayerHolder>();
+    DressTwin();
     SetHealth(maxHealth);
     FollowLimb(GetTwinLimb("spine0"));
     jumpDirectionArrow = engine().FindComponent<JumpDirectionArrow>(true);
@@ -210,6 +213,7 @@ void StickmanPlayer::ApplyAbilities() {
     abilityRotationForcePercent = value("rotation_speed");
     skillJumpForcePercent = SkillsMenu::JumpForceValue();
     skillRotateForcePercent = SkillsMenu::RotateForceValue();
+    skillBloodAmountPercent = SkillsMenu::BloodAmountValue();
     const GameControllerBase* gc = GameControllerBase::instance();
     if (gc && gc->IsFirstLife()) SetHealth(maxHealth * abilityHealthPercent);
 }
@@ -313,8 +317,14 @@ void StickmanPlayer::ApplyPhysicsTorque(float direction) {
     ragdoll->ApplyTorque(turn * airTorqueForce, turn * groundTorqueForce);
 }
 
+void StickmanPlayer::DressTwin() {
+    const CanvasManager* canvases = CanvasManager::instance.Get();
+    if (OutfitCanvasManager* outfits = canvases ? canvases->outfitCanvasManager.Get() : nullptr) outfits->Initialize();
+    if (EquipmentPlayerHolder* holder = equipmentHolder.Get()) holder->EquipAnimationController();
+}
+
 void StickmanPlayer::ResetPlayer() {
-    // The outfit is not in the game yet: nothing to equip again.
+    if (EquipmentPlayerHolder* holder = equipmentHolder.Get()) holder->LevelReset();
     StickmanPhysicsController* ragdoll = Ragdoll();
     if (ragdoll) ragdoll->ShowAllGraphics(false);
     if (StickmanAnimationController* twin = Twin()) twin->ShowAllGraphics(true);
@@ -336,6 +346,7 @@ void StickmanPlayer::ResetPlayer() {
     }
     if (PlayerWeaponSystem* weapon = playerWeaponSystem.Get()) weapon->ResetTransformGroup();
     FollowLimb(GetTwinLimb("spine0"));
+    DressTwin();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,6 +390,8 @@ void StickmanPlayer::OnLimbCollisionDamage(const CollisionDamageArgs& args, Stic
         SetHealth(_health - damage);
         PlayScream();
         PlayImpactSound();
+        // A hit that hurts bleeds, as much as the blood skill chosen in the menu says.
+        if (EffectsManager* fx = EffectsManager::instance()) fx->SummonContactBlood(args.collision, skillBloodAmountPercent);
     }
     eng::Random& random = eng::Random::Global();
     if (damage > threshold * kBoneCrackShare * damageNormalizer && random.Range(0, 10) > 7)

@@ -19,6 +19,7 @@
 #include <vector>
 
 class EffectsManager;
+class EquipmentPlayerHolder;
 class JumpDirectionArrow;
 class PlayerWeaponSystem;
 class RunJumpDirectionArrow;
@@ -59,7 +60,7 @@ public:
     StickmanPlayerState playerState = StickmanPlayerState::alive;
     StickmanMotionStartType motionStartType = StickmanMotionStartType::run;
     eng::Ref<StickmanPhysicsAnimation> physicsAnimationController; // the figure's driver
-    eng::Ref<eng::Component> equipmentHolder;      // outfit equipment; outfits are not in the game yet
+    eng::Ref<EquipmentPlayerHolder> equipmentHolder; // dresses the figure; the one on this object when unset
     eng::Ref<PlayerWeaponSystem> playerWeaponSystem; // the weapon mode, in levels that have it
     eng::Ref<CameraFollow> playerCamera;           // CameraFollow::instance when unset
     float airTorqueForce = 500.0f;                 // N·m per rotation input in the air
@@ -70,6 +71,7 @@ public:
     float abilityJumpForcePercent = 0.0f;          // "jump_force" ability multiplier
     float skillJumpForcePercent = 1.0f;            // jump force skill of the menu, a multiplier
     float skillRotateForcePercent = 1.0f;          // rotate force skill of the menu, a multiplier
+    float skillBloodAmountPercent = 1.0f;          // blood skill of the menu: how much a hard hit bleeds
     eng::Vec2 minMaxRunAnimationSpeed{1.0f, 1.0f}; // run clip speed at run force 0 (x) and 1 (y)
     float runInputSpeed = 0.0f;                    // run force of the last run start, 0-1
     float abilityHealthPercent = 0.0f;             // "health" ability multiplier
@@ -148,6 +150,8 @@ private:
     std::vector<std::string> startedStunts_;
 
     void Initialize();
+    /// Sets the outfit screen up and dresses the twin in the outfit (at start and after a reset).
+    void DressTwin();
     void OnStartMotion();
     void ApplyAbilities();
     void DeathSequence();

@@ -21,6 +21,8 @@
 #include "game/ui/RandomCoins.h"
 #include "game/ui/UIFader.h"
 #include "game/ui/UIHealthbar.h"
+#include "game/ui/GameAddresses.h"
+#include "game/ui/URIOpener.h"
 
 #include <cmath>
 #include <string>
@@ -78,6 +80,7 @@ void InGameCanvasController::Describe(eng::TypeBuilder<InGameCanvasController>& 
         .Field("fadeExceptions", &InGameCanvasController::fadeExceptions)
         .Field("gamePlayStartTime", &InGameCanvasController::gamePlayStartTime)
         .Field("initialized", &InGameCanvasController::initialized)
+        .Field("restartButton", &InGameCanvasController::restartButton)
         .Operation("Initialize", &InGameCanvasController::Initialize)
         .Operation("LevelReset", &InGameCanvasController::LevelReset)
         .Operation("UpdateMoneyText", &InGameCanvasController::UpdateMoneyText)
@@ -152,6 +155,8 @@ void InGameCanvasController::Initialize() {
         GameEvents::RegisterEvent(
             GameEvent::on_start_gameplay,
             GameAction::Bind<InGameCanvasController>(this, &InGameCanvasController::OnStartGameplay));
+        // The display lies under every panel: the back key reaches it when nothing else is open.
+        KeyEventHandler::instance()->PushCloseEventHandler(this);
         initialized = true;
     }
 
@@ -261,7 +266,8 @@ void InGameCanvasController::SkipLevel() {
 void InGameCanvasController::Restart() {
     // A press that lands just as the jump takes off would throw the attempt away.
     if (Now() - gamePlayStartTime <= kRestartGuard) return;
-    if (GameControllerBase* gc = GameControllerBase::instance()) gc->RestartLevel();
+    GameControllerBase* gc = GameControllerBase::instance();
+    if (gc && gc->SoftRestartAllowed()) gc->RestartLevel();
 }
 
 void InGameCanvasController::ActivateInGameMenu(bool activate) {
@@ -270,6 +276,18 @@ void InGameCanvasController::ActivateInGameMenu(bool activate) {
 
 void InGameCanvasController::ExitMenu() {
     FadeGroup(false, gameMenuRoot.Get());
+}
+
+void InGameCanvasController::CloseEvent() {
+    // A display faded out at the end of a level shows no menu.
+    if (sceneObject().activeInHierarchy()) {
+        const eng::SceneObject* menu = gameMenuRoot.Get();
+        if (menu && menu->activeSelf())
+            ExitMenu();
+        else
+            ActivateInGameMenu(true);
+    }
+    KeyEventHandler::instance()->PushCloseEventHandler(this);
 }
 
 void InGameCanvasController::ActivatePlayerWeapon() {
@@ -319,9 +337,7 @@ void InGameCanvasController::GetRandomCoinsReward() {
     // Asks for a rewarded ad ("coinsReward") and then spins the coin roulette once ads are part of the game.
 }
 
-void InGameCanvasController::PressOtherGameButton() {
-    // Opens another game's store page once the store addresses are part of the game.
-}
+void InGameCanvasController::PressOtherGameButton() { URIOpener::OpenURI(GameAddresses::Get("promotedGame")); }
 
 // --- Used by other parts of the game ---------------------------------------------------------------
 
@@ -427,6 +443,11 @@ void InGameCanvasController::OnUpdate() {
     if (delay > 0.0f && now <= double(lastPlayerWeaponUseTime) + double(delay))
         if (eng::Image* fill = playerWeaponUseImage.Get())
             fill->fillAmount = static_cast<float>((now - double(lastPlayerWeaponUseTime)) / double(delay));
+
+    if (eng::Button* restart = restartButton.Get()) {
+        const GameControllerBase* gc = GameControllerBase::instance();
+        restart->interactable = !gc || gc->SoftRestartAllowed();
+    }
 
     if (ChallengeManager* challenges = challengeManager.Get()) challenges->Tick();
 }

@@ -89,6 +89,7 @@ protected:
 
 TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
     Write("Scenes/Lab.json", R"({
+      "description": "Where arms are tried out.",
       "settings": {"fixedDeltaTime": 0.01},
       "objects": [
         {"name": "player", "position": [1, 2], "children": [
@@ -115,6 +116,7 @@ TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
     EXPECT_EQ(watcher->connected.Get(), handLimb);
     ASSERT_EQ(watcher->targets.size(), 2u);
     EXPECT_EQ(watcher->targets[1].Get(), engine.FindObject("player/rarm"));
+    EXPECT_EQ(CurrentSceneSettings().description, "Where arms are tried out.");
     // An override may add objects below the template's own; they take part in the scene like the rest.
     SceneObject* finger = engine.FindObject("player/rarm/hand/finger");
     ASSERT_NE(finger, nullptr);
