@@ -802,13 +802,16 @@ void PhysicsWorld::PrepareBodies(float dt) {
             const Vec2 force = rb->force_ + rb->acceleration_ * m;
             const float torque = rb->torque_ + rb->angularAcceleration_ * inertia;
             if (force != Vec2{}) body->ApplyForceToCenter(ToB2(force), true);
-            // The step's torque turns into spin here rather than inside the solver, so that the spin
-            // limit below caps it before the joints share it out: a torque far beyond what a light
-            // body's joints can pass on would otherwise pull its neighbours off their anchors.
-            if (torque != 0.0f && inertia > 0.0f) {
-                body->SetAngularVelocity(body->GetAngularVelocity() + dt * torque / inertia);
-                body->SetAwake(true);
-            }
+            // A torque that would spin the body past its limit within the step is more than its joints
+            // could pass on to the bodies they hold: handed to the solver it pulls them off their
+            // anchors. Such a torque turns the body's whole jointed piece instead (TurnPieces).
+            record->spinImpulse = 0.0f;
+            const float maxSpin = std::max(0.0f, rb->maxAngularVelocity) * kDeg2Rad;
+            if (torque != 0.0f && inertia > 0.0f &&
+                std::abs(body->GetAngularVelocity() + dt * torque / inertia) > maxSpin)
+                record->spinImpulse = dt * torque;
+            else if (torque != 0.0f)
+                body->ApplyTorque(torque, true);
             if (rb->hasMovePosition_ || rb->hasMoveRotation_) {
                 const b2Vec2 p = rb->hasMovePosition_ ? ToB2(rb->movePosition_) : body->GetPosition();
                 const float a = rb->hasMoveRotation_ ? rb->moveRotation_ * kDeg2Rad : body->GetAngle();
@@ -835,6 +838,82 @@ void PhysicsWorld::PrepareBodies(float dt) {
         record->preVelocity = FromB2(body->GetLinearVelocity());
         record->preAngularVelocity = body->GetAngularVelocity();
         record->preCenter = FromB2(body->GetWorldCenter());
+    }
+    TurnPieces(dt);
+}
+
+void PhysicsWorld::TurnPieces(float dt) {
+    for (auto& start : bodies_) {
+        if (start->spinImpulse == 0.0f) continue;
+        // The dynamic bodies jointed to this one, however far. A piece held to the world or to a
+        // static body turns about that hold, which is the solver's to do.
+        ++walkStamp_;
+        walk_.clear();
+        piece_.clear();
+        walk_.push_back(start->body);
+        start->visit = walkStamp_;
+        bool held = false;
+        while (!walk_.empty()) {
+            b2Body* body = walk_.back();
+            walk_.pop_back();
+            if (body->GetType() != b2_dynamicBody) {
+                held = true;
+                continue;
+            }
+            piece_.push_back(body);
+            for (b2JointEdge* e = body->GetJointList(); e; e = e->next) {
+                auto* record = reinterpret_cast<PhysicsBody*>(e->other->GetUserData().pointer);
+                if (!record) {
+                    held = true;
+                    continue;
+                }
+                if (record->visit == walkStamp_) continue;
+                record->visit = walkStamp_;
+                walk_.push_back(e->other);
+            }
+        }
+        float impulse = 0.0f; // N·m·s, of every body of the piece whose torque it takes
+        float lowestLimit = std::numeric_limits<float>::infinity(); // rad/s
+        float mass = 0.0f;
+        b2Vec2 centre{0.0f, 0.0f}, momentum{0.0f, 0.0f};
+        for (b2Body* body : piece_) {
+            auto* record = reinterpret_cast<PhysicsBody*>(body->GetUserData().pointer);
+            // Held, each body keeps its own torque and the solver turns the piece about the hold.
+            if (held && record->spinImpulse != 0.0f) body->ApplyTorque(record->spinImpulse / dt, true);
+            impulse += record->spinImpulse;
+            record->spinImpulse = 0.0f;
+            if (record->rigidBody)
+                lowestLimit =
+                    std::min(lowestLimit, std::max(0.0f, record->rigidBody->maxAngularVelocity) * kDeg2Rad);
+            mass += body->GetMass();
+            centre += body->GetMass() * body->GetWorldCenter();
+            momentum += body->GetMass() * body->GetLinearVelocity();
+        }
+        if (held || mass <= 0.0f) continue;
+        centre *= 1.0f / mass;
+        const b2Vec2 drift = (1.0f / mass) * momentum;
+        // The piece's spin now: its angular momentum about its centre over its inertia there.
+        float inertia = 0.0f, spin = 0.0f;
+        for (b2Body* body : piece_) {
+            const float m = body->GetMass();
+            const b2Vec2 lc = body->GetLocalCenter();
+            const b2Vec2 r = body->GetWorldCenter() - centre;
+            inertia += body->GetInertia() - m * b2Dot(lc, lc) + m * b2Dot(r, r);
+            spin += (body->GetInertia() - m * b2Dot(lc, lc)) * body->GetAngularVelocity() +
+                    m * b2Cross(r, body->GetLinearVelocity() - drift);
+        }
+        if (inertia <= 0.0f) continue;
+        spin /= inertia;
+        // Turned as one, up to the lowest spin limit among its bodies, never against the torque.
+        float turn = impulse / inertia;
+        const float room = std::max(0.0f, lowestLimit - std::copysign(1.0f, turn) * spin);
+        turn = std::copysign(std::min(std::abs(turn), room), turn);
+        for (b2Body* body : piece_) {
+            const b2Vec2 r = body->GetWorldCenter() - centre;
+            body->SetAngularVelocity(body->GetAngularVelocity() + turn);
+            body->SetLinearVelocity(body->GetLinearVelocity() + turn * b2Vec2{-r.y, r.x});
+            body->SetAwake(true);
+        }
     }
 }
 

@@ -45,6 +45,7 @@ struct PhysicsBody {
     Vec2 preVelocity;                // m/s
     Vec2 preCenter;                  // m, world centre of mass
     float preAngularVelocity = 0.0f; // rad/s
+    float spinImpulse = 0.0f;        // N·m·s of this step's torque that turns its jointed piece (TurnPieces)
 };
 
 /// The engine's physics: owns the Box2D world and runs it in the engine's fixed steps. Each step:
@@ -189,6 +190,8 @@ private:
     float SideInertia(b2Body& start, const b2Joint& cut, const b2Body& farSide, Vec2 pivot, bool linear);
 
     void PrepareBodies(float dt);
+    /// Turns each jointed piece by the torques its bodies could not take alone, as one rigid turn.
+    void TurnPieces(float dt);
     void FinishBodies(float dt);
     void WritePose(PhysicsBody& record, Pose pose);
     void ShowInterpolated(bool stepsOwed, float alpha);
@@ -233,7 +236,8 @@ private:
     std::vector<Component*> receivers_; // scratch
     std::vector<Collider*> colliderScratch_;
     std::vector<b2Fixture*> fixtureScratch_;
-    std::vector<b2Body*> walk_; // scratch
+    std::vector<b2Body*> walk_;  // scratch
+    std::vector<b2Body*> piece_; // scratch
     uint32_t walkStamp_ = 0;
 };
 

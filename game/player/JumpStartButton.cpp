@@ -3,13 +3,15 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "game/player/InputManager.h"
+#include "game/player/StickmanPlayer.h"
 
 #include <cmath>
 
 FLIPFALL_REGISTER_COMPONENT(JumpStartButton);
 
 void JumpStartButton::Initialize() {
-    // Takes the player's jumpDirectionArrow once the player exists; until then the scene's arrow stays.
+    if (const StickmanPlayer* player = StickmanPlayer::instance.Get(); player && player->jumpDirectionArrow)
+        jumpDirectionArrow = player->jumpDirectionArrow;
 }
 
 void JumpStartButton::LevelReset() {
@@ -26,15 +28,25 @@ void JumpStartButton::OnPointerDown(eng::PointerEventData& eventData) {
     CustomButton::OnPointerDown(eventData);
     if (jumpStartButtonState != JumpStartButtonState::none) return;
     jumpStartButtonState = JumpStartButtonState::pressed;
+    if (!jumpDirectionArrow) Initialize();
+    PlaceArrow();
     ShowArrow(true);
 }
 
 void JumpStartButton::OnUpdate() {
     if (jumpStartButtonState != JumpStartButtonState::pressed || !IsHeld()) return;
     jumpProgress += progressRaiseSpeed * engine().time().deltaTime();
-    const float charge = getProgress();
-    // Arrow: SetDirectionProgress(charge), SetArrowPosition(twin "spine0") once arrow and player exist.
-    if (eng::Image* image = progressImage.Get()) image->fillAmount = charge;
+    PlaceArrow();
+    if (eng::Image* image = progressImage.Get()) image->fillAmount = getProgress();
+}
+
+void JumpStartButton::PlaceArrow() const {
+    JumpDirectionArrow* arrow = jumpDirectionArrow.Get();
+    if (!arrow) return;
+    arrow->SetDirectionProgress(getProgress());
+    const StickmanPlayer* player = StickmanPlayer::instance.Get();
+    if (const eng::Transform* spine0 = player ? player->GetTwinLimb("spine0") : nullptr)
+        arrow->SetArrowPosition(spine0->position());
 }
 
 void JumpStartButton::OnPointerUp(eng::PointerEventData& eventData) {
@@ -49,13 +61,13 @@ void JumpStartButton::OnPointerUp(eng::PointerEventData& eventData) {
 }
 
 void JumpStartButton::ShowArrow(bool show) const {
-    if (eng::Transform* arrow = jumpDirectionArrow.Get()) arrow->sceneObject().SetActive(show);
+    if (JumpDirectionArrow* arrow = jumpDirectionArrow.Get()) arrow->sceneObject().SetActive(show);
 }
 
 eng::Vec2 JumpStartButton::ArrowDirection() const {
-    const eng::Transform* arrow = jumpDirectionArrow.Get();
+    const JumpDirectionArrow* arrow = jumpDirectionArrow.Get();
     if (!arrow) return {};
-    const eng::Vec3 right = arrow->rotation() * eng::Vec3{1.0f, 0.0f, 0.0f};
+    const eng::Vec3 right = arrow->transform().rotation() * eng::Vec3{1.0f, 0.0f, 0.0f};
     const eng::Vec2 direction = right.xy();
     const float length = direction.Length();
     return length > 1e-5f ? direction / length : eng::Vec2{};

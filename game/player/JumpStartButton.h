@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Ref.h"
-#include "engine/core/Transform.h"
 #include "engine/ui/Image.h"
+#include "game/level/JumpDirectionArrow.h"
 #include "game/player/CustomButton.h"
 
 #include <array>
@@ -20,8 +20,9 @@ template <> struct eng::EnumNames<JumpStartButtonState> {
 };
 
 /// The control of a level that starts standing: held, it charges a jump on a sine and shows the
-/// level's direction arrow; released, it sends the jump in the arrow's direction with the charge as
-/// its force. One press per attempt; a level reset arms it again.
+/// level's direction arrow at the figure's hips, swept by the charge; released, it sends the jump in
+/// the arrow's direction with the charge as its force. One press per attempt; a level reset arms it
+/// again.
 class JumpStartButton : public CustomButton {
     FLIPFALL_COMPONENT(JumpStartButton, CustomButton)
 public:
@@ -29,7 +30,7 @@ public:
 
     float jumpProgress = kResetPhase;            // rad, the charge's phase
     float progressRaiseSpeed = 10.0f;            // rad per s of scaled time
-    eng::Ref<eng::Transform> jumpDirectionArrow; // the level's jump direction arrow
+    eng::Ref<JumpDirectionArrow> jumpDirectionArrow; // the level's, taken from the player
     eng::Ref<eng::Image> progressImage;          // filled to the charge
     JumpStartButtonState jumpStartButtonState = JumpStartButtonState::none;
 
@@ -43,7 +44,8 @@ public:
             .Operation("LevelReset", &JumpStartButton::LevelReset);
     }
 
-    /// Takes the jump direction arrow from the player.
+    /// Takes the jump direction arrow from the player (the level's arrow, which the player finds at its
+    /// start: a press before that takes it then).
     void Initialize();
     /// Arms the button again: state none, no fill, phase at the bottom.
     void LevelReset();
@@ -56,6 +58,8 @@ public:
 
 private:
     void ShowArrow(bool show) const;
+    /// The arrow turned to the charge and standing at the twin's "spine0".
+    void PlaceArrow() const;
     /// The arrow's direction: its rotation applied to +x, unit length; zero without an arrow.
     eng::Vec2 ArrowDirection() const;
 };

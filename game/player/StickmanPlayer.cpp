@@ -21,6 +21,7 @@
 #include "game/progress/AbilitiesCanvas.h"
 #include "game/progress/SkillsMenu.h"
 #include "game/stickman/PhysicsUtils.h"
+#include "game/stickman/StickmanAnimationCallbacks.h"
 #include "game/stickman/StickmanSkeletonUtils.h"
 #include "game/ui/CanvasManager.h"
 #include "game/ui/InGameCanvasController.h"
@@ -125,6 +126,12 @@ void StickmanPlayer::OnCreate() {
         ragdoll->SetKinematic(true);
         ragdoll->SetInterpolation(eng::RigidBodyInterpolation::None);
     }
+    // The end of the twin's jump clip reaches the player through the twin's callbacks. The figure
+    // template is played without a player too (the stunt lab), so the player taking it wires them.
+    if (StickmanAnimationController* twin = Twin())
+        if (auto* callbacks = twin->sceneObject().GetComponent<StickmanAnimationCallbacks>();
+            callbacks && !callbacks->stickmanPlayer)
+            callbacks->stickmanPlayer = this;
 
     if (InputManager* input = InputManager::instance()) {
         input->OnJumpInputEvent.Add(InputCallback<JumpEventParams>::Bind(this, &StickmanPlayer::OnJumpInput));

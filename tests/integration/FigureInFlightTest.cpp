@@ -80,7 +80,7 @@ TEST(FigureInFlight, EveryLimbIsDrawnOnItsBodyAndTheFigureHoldsTogetherWhileItTu
     ASSERT_EQ(outcome.status, 0) << outcome.error;
 
     EXPECT_GT(flightFrames, 60);
-    EXPECT_LT(turned, -90.0f) << "D turns the figure clockwise";
+    EXPECT_LT(turned, -360.0f) << "D turns the figure clockwise, a whole turn and more in this flight";
     EXPECT_LT(worstPlace, kPlaceBound);
     EXPECT_LT(worstAngle, kAngleBound);
     EXPECT_LT(widestJoint, kJointBound);

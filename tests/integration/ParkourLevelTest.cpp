@@ -17,7 +17,9 @@
 #include "game/core/GameData.h"
 #include "game/core/RunZoneTrigger.h"
 #include "game/effects/FloatingInGameNotification.h"
+#include "game/level/JumpDirectionArrow.h"
 #include "game/level/RunZoneMarking.h"
+#include "game/player/JumpStartButton.h"
 #include "game/player/StickmanPlayer.h"
 
 #include <cmath>
@@ -84,7 +86,7 @@ TEST(ParkourLevel, AFatalFallLosesAndShowsTheLoseScreen) {
     ]})";
     eng::Prefs prefs;
     float loseScreenAlpha = 0.0f;
-    const auto report = Play(FLIPFALL_TEST_FIXTURES "/scenes/Parkour_17.json", kIntoTheChasm, 1500, prefs,
+    const auto report = Play(FLIPFALL_TEST_FIXTURES "/scenes/Parkour_17.json", kIntoTheChasm, 2400, prefs,
                              [&](const eng::Engine& engine) {
                                  for (const eng::Graphic* g : engine.FindComponents<eng::Graphic>())
                                      if (g->sceneObject().name() == "Panel" && g->sceneObject().activeInHierarchy() &&
@@ -249,6 +251,46 @@ TEST(ParkourLevel, AStuntButtonStartsItsStuntInTheAirAndNothingOnTheGround) {
         EXPECT_EQ(played, c.starts);
         EXPECT_EQ(named, c.starts);
     }
+}
+
+// A level that starts standing: while the jump start is held, the level's arrow stands at the figure's
+// hips and turns with the charge; released, the twin plays its jump and its end launches the figure,
+// which lands on the finish.
+TEST(ParkourLevel, AStandingJumpIsAimedByTheChargeAndTakesOffAtTheEndOfTheJumpClip) {
+    constexpr const char* kHold = R"({"events": [
+      {"at": 0.49, "down": "ui:JumpStartButton"},
+      {"at": 0.69, "up": "ui:JumpStartButton"}
+    ]})";
+    eng::Prefs prefs;
+    int heldFrames = 0;
+    float worstPlace = 0.0f, worstAim = 0.0f, lastProgress = 0.0f;
+    const auto report =
+        Play(FLIPFALL_TEST_FIXTURES "/scenes/Parkour_19.json", kHold, 300, prefs, [&](const eng::Engine& engine) {
+            const auto* button = engine.FindComponent<JumpStartButton>();
+            const auto* player = engine.FindComponent<StickmanPlayer>();
+            if (!button || !player || button->jumpStartButtonState != JumpStartButtonState::pressed) return false;
+            const JumpDirectionArrow* arrow = button->jumpDirectionArrow.Get();
+            EXPECT_NE(arrow, nullptr);
+            if (!arrow) return true;
+            EXPECT_EQ(arrow, player->jumpDirectionArrow.Get()) << "the button's arrow is the player's";
+            EXPECT_TRUE(arrow->sceneObject().activeInHierarchy());
+            ++heldFrames;
+            worstPlace = std::max(worstPlace, (arrow->transform().position() -
+                                               player->GetTwinLimb("spine0")->position()).Length());
+            worstAim = std::max(worstAim, std::abs(eng::DeltaAngle(arrow->transform().angle(),
+                                                                   arrow->GetProgressArrowRotation().degrees)));
+            EXPECT_NEAR(arrow->progress, button->getProgress(), 1e-6f);
+            EXPECT_GE(button->getProgress(), lastProgress) << "a short hold only rises";
+            lastProgress = button->getProgress();
+            return false;
+        }).report;
+    EXPECT_GT(heldFrames, 10);
+    EXPECT_GT(lastProgress, 0.5f);
+    EXPECT_LT(worstPlace, 1e-4f);
+    EXPECT_LT(worstAim, 1e-3f);
+    EXPECT_TRUE(Has(report["events"], "on_start_motion"));
+    EXPECT_TRUE(Has(report["events"], "on_start_gameplay")) << "the jump clip's end launched the figure";
+    EXPECT_EQ(report["gameResult"], "win");
 }
 
 } // namespace

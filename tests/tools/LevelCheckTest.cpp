@@ -104,37 +104,53 @@ TEST_P(LevelCheckTest, TheKeptWinningInputsWinAndTheCheckerFindsAWinOfItsOwn) {
     }
 }
 
-// A level won by its first press (its run start button reaches the finish): the checker stops at the
-// first run, writes inputs the game replays to the same win, and says which frames a replay needs.
-TEST(LevelCheckFixtureTest, FirstWinningRunIsWrittenAndReplays) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("flipfall-levelcheck-fixture-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string scene = std::string(FLIPFALL_TEST_FIXTURES) + "/scenes/Parkour_12.json";
-    const fs::path inputs = dir / "win.json";
-    std::ostringstream out, err;
-    ASSERT_EQ(LevelCheckMain({scene, "--out", inputs.string(), "--budget", "5"}, out, err), 0)
-        << out.str() << err.str();
-    EXPECT_NE(out.str().find("won (1 runs"), std::string::npos) << out.str();
+// Two small levels, each started by its own button. The one that starts with a run is won by its first
+// press (the run start button reaches the finish): the checker stops at the first run. The one that
+// starts standing is charged on its jump start button, whose charge aims the jump: the strongest charge
+// flies too flat for it, and the search finds the charge that lands on the finish. Either way the
+// checker writes inputs for that button which the game replays to the same win.
+TEST(LevelCheckFixtureTest, EachLevelIsChargedOnItsOwnStartButtonAndTheWrittenInputsReplayTheWin) {
+    struct Case {
+        const char* scene;
+        const char* button;
+        const char* budget;
+        const char* searched; // in the checker's output
+    };
+    const Case cases[] = {
+        {"Parkour_12", "ui:RunStartButton", "5", "won (1 runs"},
+        {"Parkour_19", "ui:JumpStartButton", "40", "run 1: charge 16, no tap -> progress"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const fs::path dir = fs::temp_directory_path() /
+                             ("flipfall-levelcheck-" + std::string(c.scene) + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string scene = std::string(FLIPFALL_TEST_FIXTURES) + "/scenes/" + c.scene + ".json";
+        const fs::path inputs = dir / "win.json";
+        std::ostringstream out, err;
+        ASSERT_EQ(LevelCheckMain({scene, "--out", inputs.string(), "--budget", c.budget, "--verbose"}, out, err), 0)
+            << out.str() << err.str();
+        EXPECT_NE(out.str().find(c.searched), std::string::npos) << out.str();
 
-    std::ifstream in(inputs);
-    const auto file = nlohmann::json::parse(in);
-    ASSERT_EQ(file["events"].size(), 2u) << file.dump();
-    EXPECT_EQ(file["events"][0]["down"], "ui:RunStartButton");
-    EXPECT_EQ(file["events"][1]["up"], "ui:RunStartButton");
+        std::ifstream in(inputs);
+        const auto file = nlohmann::json::parse(in);
+        ASSERT_EQ(file["events"].size(), 2u) << file.dump();
+        EXPECT_EQ(file["events"][0]["down"], c.button);
+        EXPECT_EQ(file["events"][1]["up"], c.button);
 
-    std::string output;
-    const fs::path report = dir / "report.json";
-    ASSERT_EQ(RunCommand(std::string(FLIPFALL_BINARY) + " --headless --scene " + scene +
-                             " --frames 120 --input " + inputs.string() + " --data-dir " +
-                             (dir / "data").string() + " --report " + report.string(),
-                         output),
-              0)
-        << output;
-    std::ifstream reportIn(report);
-    EXPECT_EQ(nlohmann::json::parse(reportIn)["gameResult"], "win");
-    fs::remove_all(dir);
+        std::string output;
+        const fs::path report = dir / "report.json";
+        ASSERT_EQ(RunCommand(std::string(FLIPFALL_BINARY) + " --headless --scene " + scene +
+                                 " --frames 300 --input " + inputs.string() + " --data-dir " +
+                                 (dir / "data").string() + " --report " + report.string(),
+                             output),
+                  0)
+            << output;
+        std::ifstream reportIn(report);
+        EXPECT_EQ(nlohmann::json::parse(reportIn)["gameResult"], "win");
+        fs::remove_all(dir);
+    }
 }
 
 // The difficulty table of one level: its row, in the table and in the JSON, and its winning inputs.

@@ -10,6 +10,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameEvents.h"
+#include "game/player/StickmanPlayer.h"
 #include "game/stickman/GameLayers.h"
 
 #include <algorithm>
@@ -150,8 +151,9 @@ struct RunWatch {
 
 std::string LevelCheckUsage() {
     return "levelcheck: proves that a level can be won, by playing it headless with a search over the run\n"
-           "charge, the take-off aim and jump, and rotation and stunt inputs in the air; in Killer levels\n"
-           "that allow it, also when to enter the weapon mode and how to turn the gun.\n"
+           "charge (or, in a level that starts standing, the charge that aims the jump), the take-off aim\n"
+           "and jump, and rotation and stunt inputs in the air; in Killer levels that allow it, also when\n"
+           "to enter the weapon mode and how to turn the gun.\n"
            "\n"
            "usage: levelcheck SCENE --out FILE [options]\n"
            "  SCENE          a scene name from assets/Scenes (e.g. Parkour_0, Killer_5) or a scene file\n"
@@ -234,7 +236,7 @@ std::optional<LevelCheckOptions> ParseLevelCheckArgs(const std::vector<std::stri
 
 RunOutcome PlayLevel(const LevelCheckOptions& options, const RunPlan& plan, const RunAnchors& anchors) {
     RunOutcome outcome;
-    const std::string text = PlanEvents(plan, anchors, options.dt).dump();
+    const std::string text = PlanEvents(plan, anchors, options.dt, options.startControl).dump();
     HeadlessRun run;
     run.scene = options.scene;
     run.dt = options.dt;
@@ -273,10 +275,30 @@ RunOutcome PlayLevel(const LevelCheckOptions& options, const RunPlan& plan, cons
     return outcome;
 }
 
+const char* StartControlOf(const LevelCheckOptions& options) {
+    HeadlessRun run;
+    run.scene = options.scene;
+    run.dt = options.dt;
+    run.frames = 1;
+    run.seed = options.seed;
+    bool standing = false;
+    run.stop = [&standing](const eng::Engine& engine) {
+        const auto* player = engine.FindComponent<StickmanPlayer>();
+        standing = player && player->motionStartType == StickmanMotionStartType::jump_from_position;
+        return true;
+    };
+    eng::Prefs prefs;
+    GameEvents::UnregisterAllEvents();
+    RunHeadless(std::move(run), prefs);
+    GameEvents::UnregisterAllEvents();
+    return standing ? RunControls::jumpStart : RunControls::runStart;
+}
+
 LevelCheckResult CheckLevel(const LevelCheckOptions& options, std::ostream* log) {
     const auto begin = std::chrono::steady_clock::now();
     LevelCheckOptions traced = options;
     if (options.traceRuns) traced.trace = log;
+    traced.startControl = StartControlOf(options);
     SearchSettings settings;
     settings.budget = options.budget;
     settings.seed = options.seed;
@@ -295,7 +317,7 @@ LevelCheckResult CheckLevel(const LevelCheckOptions& options, std::ostream* log)
     }
     LevelCheckResult result;
     result.search = search.Run();
-    result.inputFile = PlanEvents(result.search.plan, result.search.anchors, options.dt);
+    result.inputFile = PlanEvents(result.search.plan, result.search.anchors, options.dt, traced.startControl);
     result.replayFrames = result.search.outcome.frames;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     return result;

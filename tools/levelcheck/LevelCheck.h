@@ -21,6 +21,7 @@ struct LevelCheckOptions {
     bool traceRuns = false;        // and a line every half second of each run
     std::ostream* trace = nullptr; // where those lines go (set by CheckLevel)
     bool measure = false;          // search the whole budget (see SearchSettings::measure)
+    const char* startControl = RunControls::runStart; // the level's start button (set by CheckLevel)
 };
 
 /// Parses the arguments after the program name; on a mistake returns nothing and says why in `error`.
@@ -40,6 +41,9 @@ struct LevelCheckResult {
     int64_t replayFrames = 0;         // frames a replay needs to reach the same result
     double seconds = 0.0;             // s of wall time the search took
 };
+
+/// The start button of the level: the jump start when its player starts standing, else the run start.
+const char* StartControlOf(const LevelCheckOptions& options);
 
 /// The whole check: search, and the input file of the winning (or best) run.
 LevelCheckResult CheckLevel(const LevelCheckOptions& options, std::ostream* log);

@@ -55,11 +55,12 @@ constexpr double kWeaponAimDelay = 0.1;
 
 } // namespace
 
-nlohmann::ordered_json PlanEvents(const RunPlan& plan, const RunAnchors& anchors, double dt) {
+nlohmann::ordered_json PlanEvents(const RunPlan& plan, const RunAnchors& anchors, double dt,
+                                  const char* startControl) {
     std::vector<TimedEvent> events;
     const double down = FrameMiddle(plan.startAt, dt);
-    events.push_back({down, "down", RunControls::runStart});
-    events.push_back({down + std::max(1, plan.chargeFrames) * dt, "up", RunControls::runStart});
+    events.push_back({down, "down", startControl});
+    events.push_back({down + std::max(1, plan.chargeFrames) * dt, "up", startControl});
 
     if (anchors.zoneAt) {
         // The controls of the jump come in with the run; the aim starts a little after the zone so

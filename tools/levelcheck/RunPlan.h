@@ -47,6 +47,7 @@ struct RunAnchors {
 /// The on-screen controls the inputs use, by element name, and the rotation keys.
 struct RunControls {
     static constexpr const char* runStart = "ui:RunStartButton";
+    static constexpr const char* jumpStart = "ui:JumpStartButton"; // of a level that starts standing
     static constexpr const char* jump = "ui:JumpButton";
     static constexpr const char* jumpLeft = "ui:JumpLeftButton";
     static constexpr const char* jumpRight = "ui:JumpRightButton";
@@ -60,5 +61,8 @@ struct RunControls {
 /// The plan's events at real seconds since the scene started, in the input file's form
 /// ({"events": [...]}, sorted by time). Each time sits in the middle of its frame of length `dt`, so a
 /// replay at the same frame rate plays it on the same frame: the first frame whose clock reaches it. Inputs
-/// whose anchor is unknown (the zone was never reached, the figure never took off) are left out.
-nlohmann::ordered_json PlanEvents(const RunPlan& plan, const RunAnchors& anchors, double dt);
+/// whose anchor is unknown (the zone was never reached, the figure never took off) are left out. The
+/// charge is held on `startControl`: the run start, or the jump start of a level that starts standing
+/// (whose charge aims the jump).
+nlohmann::ordered_json PlanEvents(const RunPlan& plan, const RunAnchors& anchors, double dt,
+                                  const char* startControl = RunControls::runStart);

@@ -98,20 +98,29 @@ TEST_F(ChargeButtonsTest, JumpStartSendsTheArrowDirectionAndShowsTheArrowOnlyWhi
     eng::SceneObject& arrowParent = engine.CreateObject("arrowParent");
     arrowParent.transform().SetLocalAngle(20.0f);
     eng::SceneObject& arrow = engine.CreateObject("arrow", &arrowParent);
-    arrow.transform().SetLocalAngle(25.0f); // 45 degrees in the world
+    auto* direction = arrow.AddComponent<JumpDirectionArrow>();
+    direction->minAngle = 90.0f; // straight up at no charge, flat to the right at a full one
+    direction->maxAngle = 0.0f;
     arrow.SetActive(false);
-    jump.jumpDirectionArrow = &arrow.transform();
+    jump.jumpDirectionArrow = direction;
 
     jump.OnPointerDown(pointer);
     EXPECT_TRUE(arrow.activeSelf());
-    Frames(2, 0.05f);
-    EXPECT_NEAR(fill.fillAmount, (1.0f - std::cos(1.0f)) / 2.0f, 1e-5f);
+    // The arrow follows the charge, frame by frame, whatever its parent's turn.
+    for (int frame = 0; frame < 2; ++frame) {
+        Frames(1, 0.05f);
+        EXPECT_NEAR(direction->progress, jump.getProgress(), 1e-6f);
+        EXPECT_NEAR(arrow.transform().angle(), 90.0f * (1.0f - jump.getProgress()), 1e-3f);
+    }
+    const float charge = (1.0f - std::cos(1.0f)) / 2.0f;
+    EXPECT_NEAR(fill.fillAmount, charge, 1e-5f);
     jump.OnPointerUp(pointer);
     EXPECT_FALSE(arrow.activeSelf());
     ASSERT_EQ(jumps.size(), 1u);
-    EXPECT_NEAR(jumps[0].jumpDirection.x, std::sqrt(0.5f), 1e-5f);
-    EXPECT_NEAR(jumps[0].jumpDirection.y, std::sqrt(0.5f), 1e-5f);
-    EXPECT_NEAR(jumps[0].jumpForce, (1.0f - std::cos(1.0f)) / 2.0f, 1e-5f);
+    const float angle = 90.0f * (1.0f - charge) * eng::kDeg2Rad;
+    EXPECT_NEAR(jumps[0].jumpDirection.x, std::cos(angle), 1e-5f);
+    EXPECT_NEAR(jumps[0].jumpDirection.y, std::sin(angle), 1e-5f);
+    EXPECT_NEAR(jumps[0].jumpForce, charge, 1e-5f);
 
     // A released button ignores presses: the arrow stays hidden.
     jump.OnPointerDown(pointer);

@@ -43,9 +43,10 @@ TEST_F(TouchRoutingTest, AFingerOnTheRunButtonStartsTheRunWithTheChargeOfItsHold
 TEST_F(TouchRoutingTest, AFingerSlidingOffTheJumpButtonKeepsChargingUntilItLifts) {
     auto& jump = Control<JumpStartButton>("JumpStartButton", {-600, -300});
     eng::SceneObject& arrow = engine.CreateObject("arrow");
-    arrow.transform().SetLocalAngle(90.0f);
+    auto* direction = arrow.AddComponent<JumpDirectionArrow>();
+    direction->minAngle = direction->maxAngle = 90.0f; // straight up at any charge
     arrow.SetActive(false);
-    jump.jumpDirectionArrow = &arrow.transform();
+    jump.jumpDirectionArrow = direction;
     const eng::Vec2 center = *ui.ElementScreenCenter("JumpStartButton");
 
     keys.InjectPointerDown(center);
