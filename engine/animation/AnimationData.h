@@ -46,12 +46,18 @@ bool ReadOptional(const Json& j, const char* key, T& value, const ReadContext& c
     return Codec<T>::Read(*it, value, At(ctx, key));
 }
 
+/// A finite number into `v`; false (and `v` untouched) for anything else.
+inline bool FiniteNumber(const Json& j, float& v) {
+    if (!j.is_number() || !std::isfinite(j.get<double>())) return false;
+    v = j.get<float>();
+    return true;
+}
+
 inline bool ReadFiniteNumber(const Json& j, float& v, const ReadContext& ctx) {
-    if (!j.is_number() || !std::isfinite(j.get<double>())) {
+    if (!FiniteNumber(j, v)) {
         ctx.Error("expected a finite number, got " + (j.is_number() ? j.dump() : std::string(j.type_name())));
         return false;
     }
-    v = j.get<float>();
     return true;
 }
 
