@@ -23,6 +23,8 @@ struct HeadlessRun {
     uint64_t seed = 1;
     std::optional<InputScript> script; // scripted pointer and key events
     std::string screenshot;            // "" = headless; else render offscreen and write this PNG
+    int screenWidth = 0;               // px of the screen the run is laid out for; 0: 1920x1080 headless,
+    int screenHeight = 0;              //   1280x720 for a screenshot
     /// Asked after every frame; true ends the run early (the checker stops once a level is decided).
     std::function<bool(const eng::Engine&)> stop;
 };

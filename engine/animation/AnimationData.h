@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 namespace eng::animation_data {
@@ -46,19 +47,22 @@ bool ReadOptional(const Json& j, const char* key, T& value, const ReadContext& c
     return Codec<T>::Read(*it, value, At(ctx, key));
 }
 
-/// A finite number into `v`; false (and `v` untouched) for anything else.
+/// A number the data may hold as a float (finite and within float's range) into `v`; false, and `v`
+/// untouched, for anything else.
 inline bool FiniteNumber(const Json& j, float& v) {
-    if (!j.is_number() || !std::isfinite(j.get<double>())) return false;
-    v = j.get<float>();
+    if (!j.is_number()) return false;
+    const double value = j.get<double>();
+    if (!std::isfinite(value) || std::abs(value) > double(std::numeric_limits<float>::max())) return false;
+    v = float(value);
     return true;
 }
 
 inline bool ReadFiniteNumber(const Json& j, float& v, const ReadContext& ctx) {
-    if (!FiniteNumber(j, v)) {
-        ctx.Error("expected a finite number, got " + (j.is_number() ? j.dump() : std::string(j.type_name())));
+    if (!j.is_number()) {
+        ctx.Error("expected a finite number, got " + std::string(j.type_name()));
         return false;
     }
-    return true;
+    return Codec<float>::Read(j, v, ctx);
 }
 
 } // namespace eng::animation_data

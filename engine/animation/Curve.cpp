@@ -120,15 +120,12 @@ bool Tangent(const Json& j, float& v) {
             return true;
         }
     }
-    if (j.is_number()) {
-        v = j.get<float>();
-        if (std::isfinite(v)) return true;
-    }
-    return false;
+    return animation_data::FiniteNumber(j, v);
 }
 
 bool ReadTangent(const Json& j, float& v, const ReadContext& ctx) {
     if (Tangent(j, v)) return true;
+    if (j.is_number()) return Codec<float>::Read(j, v, ctx);
     ctx.Error("expected a tangent (a number, \"inf\" or \"-inf\")");
     return false;
 }

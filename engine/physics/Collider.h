@@ -104,7 +104,7 @@ class BoxCollider final : public Collider {
 public:
     PhysicsSetting<Vec2> size{world_, {1.0f, 1.0f}}; // m, full width and height
 
-    static void Describe(TypeBuilder<BoxCollider>& t) { t.Field("size", &BoxCollider::size); }
+    static void Describe(TypeBuilder<BoxCollider>& t) { t.Field("size", &BoxCollider::size, FieldBound::positive); }
 
     void WorldPieces(std::vector<ColliderPiece>& out) const override;
     void WorldOutline(std::vector<Vec2>& out) const override;
@@ -119,7 +119,7 @@ class CircleCollider final : public Collider {
 public:
     PhysicsSetting<float> radius{world_, 0.5f}; // m; scaled by the larger of the object's two scales
 
-    static void Describe(TypeBuilder<CircleCollider>& t) { t.Field("radius", &CircleCollider::radius); }
+    static void Describe(TypeBuilder<CircleCollider>& t) { t.Field("radius", &CircleCollider::radius, FieldBound::positive); }
 
     void WorldPieces(std::vector<ColliderPiece>& out) const override;
     void WorldOutline(std::vector<Vec2>& out) const override;
@@ -147,8 +147,8 @@ public:
     PhysicsSetting<CapsuleDirection> direction{world_, CapsuleDirection::Y};
 
     static void Describe(TypeBuilder<CapsuleCollider>& t) {
-        t.Field("radius", &CapsuleCollider::radius)
-            .Field("height", &CapsuleCollider::height)
+        t.Field("radius", &CapsuleCollider::radius, FieldBound::positive)
+            .Field("height", &CapsuleCollider::height, FieldBound::nonNegative)
             .Field("direction", &CapsuleCollider::direction);
     }
 

@@ -57,4 +57,11 @@ template <class T> struct Codec<PhysicsSetting<T>> {
     }
 };
 
+/// A bound on a setting checks the value it holds.
+template <class T>
+struct BoundedValue<PhysicsSetting<T>> {
+    using type = T;
+    static const T& Of(const PhysicsSetting<T>& s) { return s.get(); }
+};
+
 } // namespace eng

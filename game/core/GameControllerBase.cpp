@@ -4,21 +4,29 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Prefs.h"
+#include "game/core/GameData.h"
 #include "game/core/GameEvents.h"
 #include "game/core/RoutineManager.h"
 #include "game/core/RunZoneTrigger.h"
 #include "game/effects/EffectsManager.h"
+#include "game/level/Grab.h"
+#include "game/level/Zipline.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/ui/CanvasManager.h"
+#include "game/ui/GameResultCanvas.h"
+#include "game/ui/InGameCanvasController.h"
 #include "game/ui/SceneTransitionCanvas.h"
 #include "game/ui/UIFader.h"
+#include "game/ui/VoteDialog.h"
 
 FLIPFALL_REGISTER_COMPONENT(GameControllerBase);
 
 void GameControllerBase::Describe(eng::TypeBuilder<GameControllerBase>& t) {
     t.Field("gameType", &GameControllerBase::gameType)
         .Field("canUseWeapon", &GameControllerBase::canUseWeapon)
-        .Field("maxPlayerLifesCount", &GameControllerBase::maxPlayerLifesCount)
+        .Field("maxPlayerLifesCount", &GameControllerBase::maxPlayerLifesCount, eng::FieldBound::positive)
         .Operation("SkipLevel", &GameControllerBase::SkipLevel)
         .Operation("NextLevel", &GameControllerBase::NextLevel)
         .Operation("GotoMainMenu", &GameControllerBase::GotoMainMenu)
@@ -97,27 +105,94 @@ void GameControllerBase::ReadLevel() {
     levelData = data ? data->GetLevelData(levelType, levelID) : LevelData{};
 }
 
+bool GameControllerBase::SoftRestartAllowed() const {
+    return !leavingScene_ && (gameResult == GameResult::none || resultScreenShown_);
+}
+
+bool GameControllerBase::DecideResult(GameResult result) {
+    if (gameResult != GameResult::none || leavingScene_) return false;
+    SetGameState(GameState::after_gameplay);
+    SetGameResult(result);
+    return true;
+}
+
 void GameControllerBase::PrepareSceneChange() {
     if (UIFader* fader = UIFader::InstanceIfExist()) fader->StopFade();
     if (SlowmotionManager* slowmotion = SlowmotionManager::InstanceIfExist()) slowmotion->StopSlowmotion();
     GameEvents::UnregisterAllEvents();
 }
 
-void GameControllerBase::LoadScene(const std::string& sceneName) { SceneTransitionCanvas::LoadScene(sceneName); }
-
-void GameControllerBase::ReloadScene(bool stopRoutines) {
-    PrepareSceneChange();
-    if (stopRoutines) RoutineManager::instance()->StopAllRoutines();
-    LoadScene(engine().activeSceneName());
-}
-
-void GameControllerBase::NextLevel() {
-    const std::string next = NextSceneName(engine().activeSceneName());
-    PrepareSceneChange();
+bool GameControllerBase::LeaveScene(const std::string& sceneName, bool keepEvents) {
+    if (leavingScene_) return false;
+    if (!SceneTransitionCanvas::SceneExists(sceneName)) return false;
+    leavingScene_ = true;
+    if (UIFader* fader = UIFader::InstanceIfExist()) fader->StopFade();
+    if (SlowmotionManager* slowmotion = SlowmotionManager::InstanceIfExist()) slowmotion->StopSlowmotion();
+    if (!keepEvents) GameEvents::UnregisterAllEvents();
     RoutineManager::instance()->StopAllRoutines();
-    LoadScene(next);
+    SceneTransitionCanvas::LoadScene(sceneName);
+    return true;
 }
+
+bool GameControllerBase::ReloadScene() { return LeaveScene(engine().activeSceneName()); }
+
+void GameControllerBase::NextLevel() { LeaveScene(NextSceneName(engine().activeSceneName())); }
+
+void GameControllerBase::SkipLevel() {
+    // The rewarded advert answers through OnSkipLevelResult once adverts are part of the game; until
+    // then no advert is shown and nothing is skipped.
+}
+
+void GameControllerBase::PayLevelReward(const std::string& levelKey, const std::string& nextLevelKey) {
+    eng::Prefs& prefs = eng::Prefs::Current();
+    firstPass = prefs.GetInt(levelKey, SerializedGameData::lockedLevel) != SerializedGameData::completedLevel;
+    levelReward = firstPass ? levelData.firstReward : levelData.susequentReward;
+    GameData* data = GameData::instance();
+    data->SetMoneyUnsaved(data->money() + levelReward);
+    prefs.SetInt(levelKey, SerializedGameData::completedLevel);
+    if (prefs.GetInt(nextLevelKey, SerializedGameData::lockedLevel) != SerializedGameData::completedLevel)
+        prefs.SetInt(nextLevelKey, SerializedGameData::unlockedLevel);
+    prefs.Save();
+}
+
+bool GameControllerBase::OfferVote() const {
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    VoteDialog* vote = canvases ? canvases->voteDialog.Get() : nullptr;
+    if (!vote || vote->PlayerHasVoted() || levelID <= 9) return false;
+    vote->ShowVoteDialog();
+    return true;
+}
+
+InGameCanvasController* GameControllerBase::Display() {
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    return canvases ? canvases->inGameCanvasController.Get() : nullptr;
+}
+
+void GameControllerBase::HideDisplay() {
+    if (CanvasManager* canvases = CanvasManager::instance.Get()) canvases->ActivateInGameCanvas(false);
+}
+
+void GameControllerBase::ShowResult(GameResult result, GameType type) {
+    if (GameControllerBase* gc = instance()) gc->resultScreenShown_ = true;
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    if (GameResultCanvas* screen = canvases ? canvases->gameResultCanvas.Get() : nullptr)
+        screen->ShowGameResult(result, type);
+}
+
+// Adverts are requested here once they are part of the game; until then a request does nothing.
+void GameControllerBase::RequestInterstitial() {}
 
 void GameControllerBase::RestartLevel() {
     if (RunZoneTrigger* zone = runZoneTrigger()) zone->LevelReset();
+}
+
+void GameControllerBase::RestartGrabElements() {
+    auto restart = [](const eng::Component* element) {
+        if (ILevelRestartable* restartable = element->sceneObject().GetComponent<ILevelRestartable>())
+            restartable->OnLevelRestart();
+    };
+    for (const Grab* rod : engine().FindComponents<Grab>())
+        restart(rod);
+    for (const Moonfold::Map::Zipline* zipline : engine().FindComponents<Moonfold::Map::Zipline>())
+        restart(zipline);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "game/core/GameControllerBase.h"
-#include "game/services/RewardedResult.h"
 
 /// The controller of the Parkour levels ("Parkour_0" to "Parkour_19"): the player runs, takes off
 /// from the run zone, performs stunts and must touch the finish. It pays and records wins, restarts
@@ -23,7 +22,6 @@ public:
     void OnStartMotion() {}
     void OnPlayerDeath() override;
     void ReachFinish() override;
-    void SkipLevel() override;
     void RestartLevelHard() override;
     void RestartLevel() override;
     void GotoMainMenu() override;
@@ -33,10 +31,5 @@ public:
     void OnWin(bool showAdvert);
     void OnLose() {}
     /// What a rewarded skip does with the advert's result: only `complete` wins and moves on.
-    void OnSkipLevelResult(RewardedResult result);
-
-private:
-    /// Reloads the level with every delayed action stopped: the last life spent, or a skip of the
-    /// last level.
-    void ReloadLevel();
+    void OnSkipLevelResult(RewardedResult result) override;
 };

@@ -2,6 +2,9 @@
 
 #include "game/core/RoutineManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 FLIPFALL_REGISTER_COMPONENT(PooledParticle);
 FLIPFALL_REGISTER_COMPONENT(BloodParticle);
 FLIPFALL_REGISTER_COMPONENT(DustParticle);
@@ -12,6 +15,7 @@ void PooledParticle::OnCreate() {
     if (const eng::ParticleSystem* system = ps.Get()) {
         originalSize = system->startSize.mean();
         originalSpeed = system->startSpeed.mean();
+        originalBursts = system->bursts;
     }
     StartTimer();
 }
@@ -27,6 +31,14 @@ void PooledParticle::OnPush() {
 
 void PooledParticle::FailedPush() {
     ScenePoolObject::FailedPush();
+}
+
+void PooledParticle::ScaleBursts(float factor) {
+    eng::ParticleSystem* system = ps.Get();
+    if (!system) return;
+    system->bursts = originalBursts;
+    for (eng::ParticleBurst& burst : system->bursts)
+        burst.count = std::max(0, int(std::lround(float(burst.count) * factor)));
 }
 
 void PooledParticle::StartTimer() {

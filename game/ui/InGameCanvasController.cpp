@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "game/combat/PlayerWeaponSystem.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameData.h"
 #include "game/core/GameEvents.h"
@@ -14,11 +15,14 @@
 #include "game/player/JumpStartButton.h"
 #include "game/player/RunStartButton.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/progress/ChallengeManager.h"
 #include "game/stickman/StickmanPhysicsController.h"
 #include "game/ui/GameInfoBar.h"
 #include "game/ui/RandomCoins.h"
 #include "game/ui/UIFader.h"
 #include "game/ui/UIHealthbar.h"
+#include "game/ui/GameAddresses.h"
+#include "game/ui/URIOpener.h"
 
 #include <cmath>
 #include <string>
@@ -51,6 +55,7 @@ void InGameCanvasController::Describe(eng::TypeBuilder<InGameCanvasController>& 
         .Field("runStartButton", &InGameCanvasController::runStartButton)
         .Field("jumpStartButton", &InGameCanvasController::jumpStartButton)
         .Field("ungrabButton", &InGameCanvasController::ungrabButton)
+        .Field("challengeManager", &InGameCanvasController::challengeManager)
         .Field("gameMenuRoot", &InGameCanvasController::gameMenuRoot)
         .Field("gameInfoBar", &InGameCanvasController::gameInfoBar)
         .Field("infoBarGroup", &InGameCanvasController::infoBarGroup)
@@ -75,6 +80,7 @@ void InGameCanvasController::Describe(eng::TypeBuilder<InGameCanvasController>& 
         .Field("fadeExceptions", &InGameCanvasController::fadeExceptions)
         .Field("gamePlayStartTime", &InGameCanvasController::gamePlayStartTime)
         .Field("initialized", &InGameCanvasController::initialized)
+        .Field("restartButton", &InGameCanvasController::restartButton)
         .Operation("Initialize", &InGameCanvasController::Initialize)
         .Operation("LevelReset", &InGameCanvasController::LevelReset)
         .Operation("UpdateMoneyText", &InGameCanvasController::UpdateMoneyText)
@@ -149,11 +155,13 @@ void InGameCanvasController::Initialize() {
         GameEvents::RegisterEvent(
             GameEvent::on_start_gameplay,
             GameAction::Bind<InGameCanvasController>(this, &InGameCanvasController::OnStartGameplay));
+        // The display lies under every panel: the back key reaches it when nothing else is open.
+        KeyEventHandler::instance()->PushCloseEventHandler(this);
         initialized = true;
     }
 
     UpdateMoneyText();
-    // The challenges ticker is initialised here once challenges are part of the game.
+    if (ChallengeManager* challenges = challengeManager.Get()) challenges->Init();
 }
 
 void InGameCanvasController::OnStartMotion() {
@@ -258,7 +266,8 @@ void InGameCanvasController::SkipLevel() {
 void InGameCanvasController::Restart() {
     // A press that lands just as the jump takes off would throw the attempt away.
     if (Now() - gamePlayStartTime <= kRestartGuard) return;
-    if (GameControllerBase* gc = GameControllerBase::instance()) gc->RestartLevel();
+    GameControllerBase* gc = GameControllerBase::instance();
+    if (gc && gc->SoftRestartAllowed()) gc->RestartLevel();
 }
 
 void InGameCanvasController::ActivateInGameMenu(bool activate) {
@@ -269,11 +278,23 @@ void InGameCanvasController::ExitMenu() {
     FadeGroup(false, gameMenuRoot.Get());
 }
 
+void InGameCanvasController::CloseEvent() {
+    // A display faded out at the end of a level shows no menu.
+    if (sceneObject().activeInHierarchy()) {
+        const eng::SceneObject* menu = gameMenuRoot.Get();
+        if (menu && menu->activeSelf())
+            ExitMenu();
+        else
+            ActivateInGameMenu(true);
+    }
+    KeyEventHandler::instance()->PushCloseEventHandler(this);
+}
+
 void InGameCanvasController::ActivatePlayerWeapon() {
     const GameControllerBase* gc = GameControllerBase::instance();
     if (gc && gc->canUseWeapon) {
-        // Once weapons are part of the game, the player's weapon system starts weapon mode here when
-        // WeaponCooldownOver(); during the cooldown the press does nothing.
+        if (!WeaponCooldownOver()) return;
+        if (PlayerWeaponSystem* weapon = SceneWeaponSystem()) weapon->ActivatePlayerWeapon1();
         return;
     }
     if (weaponLockedRoutine.IsRunning()) return;
@@ -295,7 +316,12 @@ bool InGameCanvasController::WeaponCooldownOver() const {
 }
 
 void InGameCanvasController::DeactivatePlayerWeapon() {
-    // Ends weapon mode through the player's weapon system once weapons are part of the game.
+    if (PlayerWeaponSystem* weapon = SceneWeaponSystem()) weapon->DeactivatePlayerWeapon();
+}
+
+PlayerWeaponSystem* InGameCanvasController::SceneWeaponSystem() {
+    const StickmanPlayer* player = ScenePlayer();
+    return player ? player->playerWeaponSystem.Get() : nullptr;
 }
 
 void InGameCanvasController::PlayerWeaponMenuClick() {
@@ -311,9 +337,7 @@ void InGameCanvasController::GetRandomCoinsReward() {
     // Asks for a rewarded ad ("coinsReward") and then spins the coin roulette once ads are part of the game.
 }
 
-void InGameCanvasController::PressOtherGameButton() {
-    // Opens another game's store page once the store addresses are part of the game.
-}
+void InGameCanvasController::PressOtherGameButton() { URIOpener::OpenURI(GameAddresses::Get("promotedGame")); }
 
 // --- Used by other parts of the game ---------------------------------------------------------------
 
@@ -402,8 +426,12 @@ void InGameCanvasController::OnUpdate() {
     if (const int r = RotationInput(); r != 0)
         if (StickmanPlayer* player = ScenePlayer()) player->ApplyPhysicsTorque(static_cast<float>(r));
 
-    // The weapon's aim (+1 right, -1 left, written every frame) goes to the player's weapon system once
-    // weapons are part of the game.
+    if (PlayerWeaponSystem* weapon = SceneWeaponSystem()) {
+        const auto held = [](const eng::Ref<CustomButton>& b) {
+            return b && b->customButtonState == CustomButtonState::pressed ? 1 : 0;
+        };
+        weapon->rotationDirection = held(weaponRotateRightButton) - held(weaponRotateLeftButton);
+    }
 
     if (const int d = JumpDirectionInput(); d != 0) {
         GameControllerBase* gc = GameControllerBase::instance();
@@ -416,5 +444,10 @@ void InGameCanvasController::OnUpdate() {
         if (eng::Image* fill = playerWeaponUseImage.Get())
             fill->fillAmount = static_cast<float>((now - double(lastPlayerWeaponUseTime)) / double(delay));
 
-    // The challenges ticker runs here once challenges are part of the game.
+    if (eng::Button* restart = restartButton.Get()) {
+        const GameControllerBase* gc = GameControllerBase::instance();
+        restart->interactable = !gc || gc->SoftRestartAllowed();
+    }
+
+    if (ChallengeManager* challenges = challengeManager.Get()) challenges->Tick();
 }

@@ -4,19 +4,23 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/player/KeyEventHandler.h"
 
 #include <limits>
 #include <string>
 #include <vector>
 
+class ChallengeManager;
 class CustomButton;
 class GameInfoBar;
 class InGameRotationButton;
 class InGameStuntButton;
 class JumpStartButton;
+class PlayerWeaponSystem;
 class RandomCoins;
 class RunStartButton;
 class StuntShopManager;
@@ -27,9 +31,8 @@ class UIHealthbar;
 /// a notification bar and the weapon-locked notice. Every frame it turns the held buttons into
 /// torque and jump-direction input. Reached as `inGameCanvasController` of the CanvasManager.
 ///
-/// The weapon mode, the challenges ticker and the rewarded ads are not part of the game yet: the calls
-/// into them are left out, and the weapon button only shows its notices.
-class InGameCanvasController : public eng::Component {
+/// The rewarded ads are not part of the game yet: the calls into them are left out.
+class InGameCanvasController : public eng::Component, public ICloseEventHandler {
     FLIPFALL_COMPONENT(InGameCanvasController, eng::Component)
 public:
     static constexpr float kRestartGuard = 0.5f;           // s after gameplay starts before Restart works
@@ -49,6 +52,7 @@ public:
     eng::Ref<RunStartButton> runStartButton;
     eng::Ref<JumpStartButton> jumpStartButton;
     eng::Ref<eng::SceneObject> ungrabButton; // shown and hidden by the ragdoll while it holds on
+    eng::Ref<ChallengeManager> challengeManager; // the current challenge's line
     eng::Ref<eng::SceneObject> gameMenuRoot;
     eng::Ref<GameInfoBar> gameInfoBar;
     eng::Ref<eng::SceneObject> infoBarGroup; // hidden while the outfit screen is open
@@ -73,12 +77,13 @@ public:
     std::vector<eng::Ref<eng::Graphic>> fadeExceptions; // left out of this display's fades
     float gamePlayStartTime = 0.0f;                     // s, scaled clock
     bool initialized = false;                           // event handlers registered
+    eng::Ref<eng::Button> restartButton; // the soft restart; not pressable while a restart is refused
 
     static void Describe(eng::TypeBuilder<InGameCanvasController>& t);
 
     // --- Set-up and game events ------------------------------------------------------------------
     /// Shows the start control of the level's motion start type and the info bar of its game type;
-    /// registers the event handlers once; refreshes the coins.
+    /// registers the event handlers once; refreshes the coins and sets the challenges up.
     void Initialize();
     void OnStartMotion();
     void OnStartGameplay();
@@ -101,11 +106,15 @@ public:
     void RestartHard();
     void GotoMainMenu();
     void SkipLevel();
-    /// A soft restart; ignored in the first half second of gameplay.
+    /// A soft restart; ignored in the first half second of gameplay, and while the controller refuses
+    /// one (the level has ended and its result screen is not up yet, or the level is being left).
     void Restart();
     /// True fades the in-game menu in; false does nothing (ExitMenu closes it).
     void ActivateInGameMenu(bool activate);
     void ExitMenu();
+    /// The back key with no panel open over the display: closes the in-game menu when it is open (as
+    /// its resume button does), else opens it.
+    void CloseEvent() override;
     /// Starts weapon mode when the level allows it and the cooldown is over; otherwise shows the
     /// weapon-locked notice for 2 s.
     void ActivatePlayerWeapon();
@@ -153,6 +162,8 @@ private:
     /// The scaled game clock, s.
     float Now() const;
     bool MotionStartIsRun() const;
+    /// The scene player's weapon system, or none.
+    static PlayerWeaponSystem* SceneWeaponSystem();
 
     eng::Routine WeaponLockedRoutine();
     eng::Routine NotificationRoutine(float timeDelay);

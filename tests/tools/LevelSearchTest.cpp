@@ -2,6 +2,7 @@
 
 #include "app/InputScript.h"
 #include "tools/levelcheck/LevelCheck.h"
+#include "tools/levelcheck/LevelStats.h"
 #include "tools/levelcheck/RunPlan.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ std::vector<std::string> PlayedFrames(const nlohmann::ordered_json& file, int fr
     int frame = 0;
     // Each control's centre is its index in this list, so the trace can name it.
     static const std::vector<std::string> controls{"RunStartButton", "JumpButton", "JumpRightButton",
-                                                   "StuntButton0"};
+                                                   "StuntButton0",   "WeaponButton", "WeaponRotateLeftButton"};
     InputScript::Player player;
     player.findElement = [](const std::string& name) -> std::optional<eng::Vec2> {
         const auto it = std::find(controls.begin(), controls.end(), name);
@@ -92,6 +93,21 @@ TEST(RunPlanTest, ChargeIsHeldForItsFramesAndInputsWithoutAnchorsAreLeftOut) {
 /// A made-up level: the zone comes sooner with more charge, the take-off comes with the tap or 1.5 s
 /// after the zone; it is won only by charge 12, a tap between 0.5 and 0.9 s and D held in the air from
 /// before 0.4 s after the take-off. The runner checks that every anchor it is given is the one its
+TEST(RunPlanTest, TheWeaponModeIsEnteredAtItsTimeAndItsGunTurnedFromJustAfter) {
+    RunPlan plan;
+    plan.chargeFrames = 10;
+    plan.tapAfterZone = 0.6;
+    plan.air = {{AirKind::weapon_left, 0.5, 4.0 / 60.0}};
+    RunAnchors anchors;
+    anchors.zoneAt = 100 * kDt;
+    anchors.takeoffAt = 200 * kDt;
+    const std::vector<std::string> played = PlayedFrames(PlanEvents(plan, anchors, kDt), 300);
+    const std::vector<std::string> weapon(played.end() - 4, played.end());
+    EXPECT_EQ(weapon, (std::vector<std::string>{"230 down WeaponButton", "231 up WeaponButton",
+                                                "236 down WeaponRotateLeftButton", "240 up WeaponRotateLeftButton"}));
+    EXPECT_EQ(plan.Describe(), "charge 10, tap +0.60, gun<@0.50+0.07");
+}
+
 /// prefix reaches, as the real game would only honour those.
 struct FakeLevel {
     int runs = 0;
@@ -180,6 +196,32 @@ TEST(LevelSearchTest, IsDeterministicForASeedAndKeepsToItsBudget) {
             ASSERT_NE(a[i], a[j]) << "played twice: " << a[i];
 }
 
+TEST(LevelSearchTest, TriesTheWeaponModeOnlyWhereTheLevelAllowsIt) {
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "weapon allowed" : "no weapon");
+        FakeLevel level;
+        LevelSearch search(
+            [&](const RunPlan& p, const RunAnchors& a) {
+                RunOutcome o = level(p, a);
+                o.weaponAllowed = allowed;
+                // Won only by the gun entered early and turned up by two frames of the left button.
+                o.won = false;
+                for (const RunPlan::AirInput& input : p.air)
+                    o.won = o.won || (input.kind == AirKind::weapon_left && input.at < 0.5 &&
+                                      std::abs(input.length - 2.0 / 60.0) < 1e-9);
+                return o;
+            },
+            SearchSettings{150, 2});
+        const SearchResult result = search.Run();
+        EXPECT_EQ(result.won, allowed);
+        int weaponRuns = 0;
+        for (const std::string& p : level.plans) weaponRuns += p.find("gun") != std::string::npos;
+        if (!allowed) {
+            EXPECT_EQ(weaponRuns, 0);
+        }
+    }
+}
+
 TEST(LevelSearchTest, StopsPressingControlsThatAreNotThere) {
     FakeLevel level;
     level.stuntsMissing = true;
@@ -197,6 +239,70 @@ TEST(LevelSearchTest, StopsPressingControlsThatAreNotThere) {
     for (const std::string& p : level.plans)
         stuntRuns += p.find("stunt") != std::string::npos;
     EXPECT_EQ(stuntRuns, 1) << "after the first run that found no stunt button, none pressed it again";
+}
+
+TEST(LevelSearchTest, MeasuringGoesOnPastTheFirstWinAndCountsTheWins) {
+    // Won by every plan of charge 14 or more: the plain full charge, first, wins.
+    auto search = [](bool measure) {
+        FakeLevel level;
+        SearchSettings settings{120, 1};
+        settings.measure = measure;
+        LevelSearch s(
+            [&](const RunPlan& p, const RunAnchors& a) {
+                RunOutcome o = level(p, a);
+                o.won = p.chargeFrames >= 14;
+                return o;
+            },
+            settings);
+        return s.Run();
+    };
+    const SearchResult first = search(false);
+    EXPECT_EQ(first.runs, 1);
+    EXPECT_EQ(first.wins, 1);
+    EXPECT_EQ(first.firstWin, 1);
+    const SearchResult measured = search(true);
+    EXPECT_EQ(measured.runs, 120);
+    EXPECT_EQ(measured.firstWin, 1);
+    EXPECT_GT(measured.wins, 20) << "the grid's and the refinement's plans of strong charges win too";
+    EXPECT_LT(measured.wins, 120) << "the weak charges lose";
+    EXPECT_EQ(measured.plan.Describe(), "charge 16, no tap") << "the plan kept is the first win";
+}
+
+TEST(LevelStatsTest, SharesMustFallWithinEachKind) {
+    struct Case {
+        std::vector<std::pair<const char*, double>> levels;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases = {
+        {{{"Parkour_0", 0.8}, {"Parkour_1", 0.5}, {"Parkour_2", 0.6}, {"Parkour_3", 0.4}, {"Killer_0", 0.9},
+          {"Killer_1", 0.2}},
+         {}},
+        {{{"Parkour_0", 0.8}, {"Parkour_1", 0.5}, {"Parkour_2", 0.9}}, {"Parkour_2 wins more plans than Parkour_0",
+                                                                      "Parkour_2 is not harder than Parkour_0"}},
+        {{{"Killer_0", 0.3}, {"Killer_1", 0.5}, {"Killer_2", 0.3}, {"Killer_3", 0.6}},
+         {"Killer_3 wins more plans than Killer_1", "Killer_3 is not harder than Killer_0"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<LevelStat> stats;
+        for (const auto& [scene, share] : c.levels) {
+            LevelStat s;
+            s.scene = scene;
+            s.share = share;
+            stats.push_back(s);
+        }
+        std::vector<std::string> problems;
+        EXPECT_EQ(SharesFall(stats, problems), c.problems.empty());
+        EXPECT_EQ(problems, c.problems);
+    }
+}
+
+TEST(LevelStatsTest, BadStatsCommandLinesGiveStatus2) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--stats", "--budget", "0"}, {"--stats", "--jobs"}, {"--stats", "--fast"}, {"--stats", "NoSuchLevel_3"}}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(LevelCheckMain(args, out, err), 2) << testing::PrintToString(args);
+        EXPECT_FALSE(err.str().empty());
+    }
 }
 
 TEST(LevelCheckCommandLineTest, BadCommandLinesGiveUsageAndStatus2) {

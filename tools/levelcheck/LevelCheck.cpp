@@ -1,5 +1,8 @@
 #include "tools/levelcheck/LevelCheck.h"
 
+#include "tools/levelcheck/KillerWatch.h"
+#include "tools/levelcheck/LevelStats.h"
+
 #include "app/HeadlessRun.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
@@ -9,6 +12,7 @@
 #include "game/core/GameEvents.h"
 #include "game/stickman/GameLayers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -70,6 +74,7 @@ struct RunWatch {
     std::optional<double> fallLimit; // m of y
     eng::Vec3 restCheckPosition{};   // of the figure at the last rest check
     double restCheckAt = -1.0;       // s
+    KillerWatch killer;              // the enemies, in a Killer level
 
     static constexpr double kAfterResult = 1.0;   // s of real time played after the result is set
     static constexpr double kRestWindow = 1.0;    // s without movement that count as at rest
@@ -107,6 +112,7 @@ struct RunWatch {
         if (spine) {
             const eng::Vec3 p = spine->transform().position();
             furthestX = std::max(furthestX, double(p.x));
+            killer.Step(engine, p.xy());
             if (finish) {
                 const eng::Vec3 f = finish->transform().position();
                 closest = std::min(closest, double(std::hypot(p.x - f.x, p.y - f.y)));
@@ -143,11 +149,12 @@ struct RunWatch {
 } // namespace
 
 std::string LevelCheckUsage() {
-    return "levelcheck: proves that a Parkour level can be won, by playing it headless with a search over\n"
-           "the run charge, the take-off aim and jump, and rotation and stunt inputs in the air.\n"
+    return "levelcheck: proves that a level can be won, by playing it headless with a search over the run\n"
+           "charge, the take-off aim and jump, and rotation and stunt inputs in the air; in Killer levels\n"
+           "that allow it, also when to enter the weapon mode and how to turn the gun.\n"
            "\n"
            "usage: levelcheck SCENE --out FILE [options]\n"
-           "  SCENE          a scene name from assets/Scenes (e.g. Parkour_0) or a scene file\n"
+           "  SCENE          a scene name from assets/Scenes (e.g. Parkour_0, Killer_5) or a scene file\n"
            "  --out FILE     where the winning input file is written\n"
            "  --seed N       seed of the runs and of the search (default 1; replay with the same --seed)\n"
            "  --budget N     runs at most (default 200)\n"
@@ -155,7 +162,13 @@ std::string LevelCheckUsage() {
            "  --verbose      one line per run\n"
            "  --trace        and every half second of each run: times, time scale, state, figure\n"
            "  --help         show this text\n"
-           "Exit status: 0 a win was found and written, 1 none was found, 2 a bad command line.\n";
+           "Exit status: 0 a win was found and written, 1 none was found, 2 a bad command line.\n"
+           "\n"
+           "usage: levelcheck --stats [SCENE...] [--json FILE] [--wins DIR] [--budget N] [--seed N] [--jobs N]\n"
+           "  plays every level (or the ones named) with the whole budget and prints, per level, the share\n"
+           "  of tried plans that win and the plans the first win needed; --json writes the same table,\n"
+           "  --wins DIR each level's winning input file as DIR/SCENE.json, --jobs N plays N levels at once.\n"
+           "  Exit status 1 when a level has no win.\n";
 }
 
 std::optional<LevelCheckOptions> ParseLevelCheckArgs(const std::vector<std::string>& args,
@@ -252,7 +265,10 @@ RunOutcome PlayLevel(const LevelCheckOptions& options, const RunPlan& plan, cons
     outcome.failed = played.status != 0;
     outcome.error = played.error;
     outcome.won = !outcome.failed && played.report.value("gameResult", "") == "win";
-    outcome.progress = watch.hasFinish ? -watch.closest : watch.furthestX;
+    outcome.progress = watch.killer.isKiller ? watch.killer.Progress()
+                       : watch.hasFinish     ? -watch.closest
+                                             : watch.furthestX;
+    outcome.weaponAllowed = watch.killer.weaponAllowed;
     if (outcome.won) outcome.progress = std::numeric_limits<double>::infinity();
     return outcome;
 }
@@ -264,6 +280,7 @@ LevelCheckResult CheckLevel(const LevelCheckOptions& options, std::ostream* log)
     SearchSettings settings;
     settings.budget = options.budget;
     settings.seed = options.seed;
+    settings.measure = options.measure;
     LevelSearch search(
         [&](const RunPlan& plan, const RunAnchors& anchors) { return PlayLevel(traced, plan, anchors); },
         settings);
@@ -284,7 +301,19 @@ LevelCheckResult CheckLevel(const LevelCheckOptions& options, std::ostream* log)
     return result;
 }
 
+bool WriteInputFile(const std::string& path, const nlohmann::ordered_json& inputFile) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const auto& events = inputFile["events"];
+    file << "{\"events\": [\n";
+    for (size_t i = 0; i < events.size(); ++i)
+        file << "  " << events[i].dump() << (i + 1 < events.size() ? ",\n" : "\n");
+    file << "]}\n";
+    file.close();
+    return bool(file);
+}
+
 int LevelCheckMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (std::find(args.begin(), args.end(), "--stats") != args.end()) return LevelStatsMain(args, out, err);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             out << LevelCheckUsage();
@@ -318,15 +347,7 @@ int LevelCheckMain(const std::vector<std::string>& args, std::ostream& out, std:
             if (line.level == eng::LogLevel::Error) out << "  " << line.text << '\n';
         return 1;
     }
-    // One event a line, as such files are written by hand.
-    std::ofstream file(options->out, std::ios::binary | std::ios::trunc);
-    const auto& events = result.inputFile["events"];
-    file << "{\"events\": [\n";
-    for (size_t i = 0; i < events.size(); ++i)
-        file << "  " << events[i].dump() << (i + 1 < events.size() ? ",\n" : "\n");
-    file << "]}\n";
-    file.close();
-    if (!file) {
+    if (!WriteInputFile(options->out, result.inputFile)) {
         err << "levelcheck: cannot write '" << options->out << "'\n";
         return 1;
     }

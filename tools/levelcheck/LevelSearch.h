@@ -15,9 +15,11 @@ struct RunOutcome {
     bool won = false;    // the level's result became a win
     bool failed = false; // the run stopped on an error (a control that is not there, a broken scene)
     std::string error;   // why it failed
-    /// Higher is better: minus the closest approach of the figure to the finish in m (or, in a level
-    /// without a finish, the furthest x it reached). Guides the refinement.
+    /// Higher is better: minus the closest approach of the figure to the finish in m (in a Killer
+    /// level, 100 for each enemy down less the closest approach to one still standing; in a level
+    /// without either, the furthest x it reached). Guides the refinement.
     double progress = -std::numeric_limits<double>::infinity();
+    bool weaponAllowed = false; // a Killer level that lets the weapon mode be used
     RunAnchors anchors; // the moments this run reached
     int64_t frames = 0; // frames played
 };
@@ -25,11 +27,15 @@ struct RunOutcome {
 struct SearchSettings {
     int budget = 200;  // runs at most
     uint64_t seed = 1; // of the refinement's generator
+    /// Go on to the whole budget after the first win, to measure how much of the search wins.
+    bool measure = false;
 };
 
 struct SearchResult {
     bool won = false;
     int runs = 0;       // runs played
+    int wins = 0;       // of them, runs that won
+    int firstWin = 0;   // the number (from 1) of the first winning run; 0 when none won
     RunPlan plan;       // the winning plan, or else the best one
     RunAnchors anchors; // the anchors its inputs were placed with
     RunOutcome outcome; // of that run
@@ -55,8 +61,9 @@ public:
     static const std::vector<int>& GridCharges();
     /// The grid's take-off variants (aim and jump tap) tried for a charge, the plain run first.
     static std::vector<RunPlan> GridTakeoffs(int chargeFrames);
-    /// The grid's air inputs tried after a take-off.
-    static std::vector<std::vector<RunPlan::AirInput>> GridAirInputs();
+    /// The grid's air inputs tried after a take-off; with `weapon`, also the weapon mode entered early
+    /// and late with the gun turned either way.
+    static std::vector<std::vector<RunPlan::AirInput>> GridAirInputs(bool weapon = false);
 
     static constexpr int kMaxChargeFrames = 19; // beyond a full charge the sine falls again
     static constexpr int kPromising = 3;        // charges and take-offs taken to the next grid stage
@@ -75,7 +82,9 @@ private:
     /// The plan presses a control an earlier run found missing.
     bool UsesDisabledControl(const RunPlan& plan) const;
     void NoteFailure(const RunPlan& plan, const RunOutcome& outcome);
-    bool done() const { return won_ != nullptr || unplayable_ || int(tried_.size()) >= settings_.budget; }
+    bool done() const {
+        return (won_ != nullptr && !settings_.measure) || unplayable_ || int(tried_.size()) >= settings_.budget;
+    }
     /// The records of plans without air inputs (with `charge` only: charge probes), best first.
     std::vector<const Tried*> Ranked(bool chargeOnly, bool withTakeoff) const;
     const Tried* Best() const;
@@ -88,9 +97,12 @@ private:
     Observer observer_;
     eng::Random random_;
     std::vector<std::unique_ptr<Tried>> tried_; // stable addresses, in play order
-    const Tried* won_ = nullptr;
+    const Tried* won_ = nullptr; // the first winning run
+    int wins_ = 0;
+    int firstWin_ = 0;
     bool unplayable_ = false; // a plain run failed: the level cannot be played at all
     bool stuntsOff_ = false;  // the stunt buttons are not there (empty loadout)
     bool jumpOff_ = false;    // the jump button is not there
     bool aimOff_ = false;     // the jump-direction buttons are not there
+    bool weaponOn_ = false;   // the level allows the weapon mode
 };

@@ -13,6 +13,7 @@
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameEvents.h"
 #include "game/effects/EffectsManager.h"
+#include "game/effects/PooledParticle.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/progress/AbilitiesCanvas.h"
@@ -174,6 +175,28 @@ TEST_F(StickmanPlayerTest, CollisionDamageAgainstTheThresholdWithSoundsAndReduct
         EXPECT_EQ(Thudded(), c.impact);
         EXPECT_EQ(Screamed(), c.scream);
         engine.RunFrame(kDt);
+    }
+}
+
+TEST_F(StickmanPlayerTest, AHitThatHurtsBleedsAsMuchAsTheBloodSkillSays) {
+    for (const float amount : {1.0f, 2.5f}) {
+        SCOPED_TRACE(amount);
+        prefs.SetFloat("bloodAmount", amount);
+        GameEvents::TriggerEvent(GameEvent::on_start_motion); // the player takes its skills
+        Ready();
+        if (amount == 1.0f) {
+            player->OnLimbCollisionDamage(Contact(300.0f), Limb("head")); // a thud: no blood
+            EXPECT_TRUE(engine.FindComponents<BloodParticle>().empty());
+        }
+        player->OnLimbCollisionDamage(Contact(10000.0f), Limb("head"));
+        const auto blood = engine.FindComponents<BloodParticle>();
+        ASSERT_FALSE(blood.empty());
+        const BloodParticle& splash = *blood.back(); // the newest splash
+        ASSERT_EQ(splash.ps->bursts.size(), splash.originalBursts.size());
+        for (size_t i = 0; i < splash.originalBursts.size(); ++i)
+            EXPECT_EQ(splash.ps->bursts[i].count, int(std::lround(splash.originalBursts[i].count * amount)));
+        for (int i = 0; i < 40; ++i) // past the effect's summon delay
+            engine.RunFrame(kDt);
     }
 }
 
