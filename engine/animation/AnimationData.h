@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 namespace eng::animation_data {
@@ -44,6 +45,16 @@ bool ReadOptional(const Json& j, const char* key, T& value, const ReadContext& c
         return !required;
     }
     return Codec<T>::Read(*it, value, At(ctx, key));
+}
+
+/// A number the data may hold as a float (finite and within float's range) into `v`; false, and `v`
+/// untouched, for anything else.
+inline bool FiniteNumber(const Json& j, float& v) {
+    if (!j.is_number()) return false;
+    const double value = j.get<double>();
+    if (!std::isfinite(value) || std::abs(value) > double(std::numeric_limits<float>::max())) return false;
+    v = float(value);
+    return true;
 }
 
 inline bool ReadFiniteNumber(const Json& j, float& v, const ReadContext& ctx) {

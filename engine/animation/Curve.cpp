@@ -112,17 +112,33 @@ using animation_data::At;
 constexpr auto ReadFinite = animation_data::ReadFiniteNumber;
 
 /// A number, or "inf" / "-inf" for step tangents.
-bool ReadTangent(const Json& j, float& v, const ReadContext& ctx) {
+bool Tangent(const Json& j, float& v) {
     if (j.is_string()) {
-        const std::string s = j.get<std::string>();
+        const std::string& s = j.get_ref<const std::string&>();
         if (s == "inf" || s == "-inf") {
             v = s == "inf" ? kStepTangent : -kStepTangent;
             return true;
         }
     }
+    return animation_data::FiniteNumber(j, v);
+}
+
+bool ReadTangent(const Json& j, float& v, const ReadContext& ctx) {
+    if (Tangent(j, v)) return true;
     if (j.is_number()) return Codec<float>::Read(j, v, ctx);
     ctx.Error("expected a tangent (a number, \"inf\" or \"-inf\")");
     return false;
+}
+
+/// A key given as a plain list ([time, value] or [time, value, inTangent, outTangent]) that holds
+/// nothing wrong, read without naming where it sits: nearly every key is one, and naming its place costs
+/// more than reading it. False for anything else, which ReadKey reads and reports on.
+bool ReadPlainKey(const Json& j, Keyframe& k, bool& hasTangents) {
+    if (!j.is_array() || (j.size() != 2 && j.size() != 4)) return false;
+    if (!animation_data::FiniteNumber(j[0], k.time) || !animation_data::FiniteNumber(j[1], k.value))
+        return false;
+    hasTangents = j.size() == 4;
+    return !hasTangents || (Tangent(j[2], k.inTangent) && Tangent(j[3], k.outTangent));
 }
 
 /// One key; `hasTangents` tells whether the data gave them.
@@ -192,7 +208,8 @@ bool ReadKeys(const Json& j, Curve& curve, TangentMode mode, const ReadContext& 
     bool ok = true;
     for (size_t i = 0; i < j.size(); ++i) {
         bool hasTangents = false;
-        ok = ReadKey(j[i], keys[i], hasTangents, At(ctx, "[" + std::to_string(i) + "]")) && ok;
+        if (!ReadPlainKey(j[i], keys[i], hasTangents))
+            ok = ReadKey(j[i], keys[i], hasTangents, At(ctx, "[" + std::to_string(i) + "]")) && ok;
         given[i] = hasTangents;
     }
     for (size_t i = 1; i < keys.size() && ok; ++i)

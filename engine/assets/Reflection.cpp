@@ -258,14 +258,14 @@ std::string DumpFields(const TypeInfo& type, const Component* component) {
 }
 
 const TypeInfo& Component::StaticType() {
-    static const TypeInfo info("Component", nullptr);
+    static const TypeInfo info("Component", nullptr, &typeid(Component), 0);
     return info;
 }
 
 const TypeInfo& Component::Type() const { return StaticType(); }
 
 const TypeInfo& Transform::Type() const {
-    static const TypeInfo info("Transform", &Component::StaticType());
+    static const TypeInfo info("Transform", &Component::StaticType(), &typeid(Transform), 0);
     return info;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -392,12 +393,23 @@ struct OwnerCast {
 /// player born dead, a pool of no objects).
 enum class FieldBound { positive, nonNegative };
 
+/// The value a bound checks in a field of type M: M itself, or what a wrapper of one value holds
+/// (specialised next to such a wrapper).
 template <class M>
-concept Boundable = std::is_arithmetic_v<M> || std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3>;
+struct BoundedValue {
+    using type = M;
+    static const M& Of(const M& m) { return m; }
+};
+
+template <class M>
+concept Boundable = std::is_arithmetic_v<typename BoundedValue<M>::type> ||
+                    std::is_same_v<typename BoundedValue<M>::type, Vec2> ||
+                    std::is_same_v<typename BoundedValue<M>::type, Vec3>;
 
 bool CheckBound(double value, FieldBound bound, const ReadContext& ctx);
 
-template <Boundable M>
+template <class M>
+    requires std::is_arithmetic_v<M> || std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3>
 bool CheckBound(const M& v, FieldBound bound, const ReadContext& ctx) {
     if constexpr (std::is_same_v<M, Vec2>) return CheckBound(v.x, bound, ctx) && CheckBound(v.y, bound, ctx);
     else if constexpr (std::is_same_v<M, Vec3>)
@@ -430,8 +442,9 @@ FieldInfo MakeField(std::string name, M Owner::*member, FieldBound bound) {
     using Cast = OwnerCast<Owner>;
     FieldInfo f = MakeField<Owner, M>(std::move(name), member);
     f.read = [member, bound](void* o, const Json& j, const ReadContext& ctx) {
-        M value = Cast::From(o)->*member;
-        if (!Codec<M>::Read(j, value, ctx) || !CheckBound(value, bound, ctx)) return false;
+        using V = typename BoundedValue<M>::type;
+        V value = BoundedValue<M>::Of(Cast::From(o)->*member);
+        if (!Codec<V>::Read(j, value, ctx) || !CheckBound(value, bound, ctx)) return false;
         Cast::From(o)->*member = value;
         return true;
     };
@@ -507,10 +520,19 @@ struct OperationInfo {
 /// operations. There is one per type, made by its Describe function.
 class TypeInfo {
 public:
-    TypeInfo(std::string name, const TypeInfo* base) : name_(std::move(name)), base_(base) {}
+    TypeInfo(std::string name, const TypeInfo* base, const std::type_info* cppType = nullptr,
+             uint32_t handlers = handler::kAll)
+        : name_(std::move(name)), base_(base), cppType_(cppType), handlers_(handlers) {}
 
     const std::string& name() const { return name_; }
     const TypeInfo* base() const { return base_; }
+    /// The handlers of Component the type overrides, itself or through its bases (bits of `handler`).
+    uint32_t handlers() const { return handlers_; }
+    /// The handlers `component` overrides: its type's, when this is the description of its very type;
+    /// all of them when its class has no description of its own (it inherited one of a base's).
+    uint32_t HandlersOf(const Component& component) const {
+        return cppType_ && typeid(component) == *cppType_ ? handlers_ : handler::kAll;
+    }
     bool IsA(const TypeInfo& other) const;
     /// A new component of this type, or none for abstract types.
     std::unique_ptr<Component> Create() const { return create_ ? create_() : nullptr; }
@@ -536,6 +558,8 @@ public:
 private:
     std::string name_;
     const TypeInfo* base_;
+    const std::type_info* cppType_;
+    uint32_t handlers_;
     std::function<std::unique_ptr<Component>()> create_;
     std::vector<FieldInfo> fields_;
     std::vector<OperationInfo> operations_;
@@ -613,9 +637,9 @@ template <class T>
 concept SelfDescribed = requires(TypeBuilder<T>& b) { T::Describe(b); };
 
 template <class T>
-const TypeInfo& MakeTypeInfo(const char* name, const TypeInfo* base) {
+const TypeInfo& MakeTypeInfo(const char* name, const TypeInfo* base, uint32_t handlers) {
     static TypeInfo info = [&] {
-        TypeInfo i(name, base);
+        TypeInfo i(name, base, &typeid(T), handlers);
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             i.SetFactory([] { return std::unique_ptr<Component>(std::make_unique<T>()); });
         if constexpr (SelfDescribed<T>) {
@@ -632,15 +656,34 @@ std::string DumpFields(const TypeInfo& type, const Component* component);
 
 } // namespace eng
 
-/// Declares a component type inside its class: its base and its description. Pair it with
-/// FLIPFALL_REGISTER_COMPONENT(T) in the source file so that data can name the type.
+/// `bit` when T's `handler` is an override (its own or a base's) rather than Component's empty one. Used
+/// inside T, where even a private override can be named.
+#define FLIPFALL_OVERRIDES(T, handler, bit)                                                          \
+    (std::is_same_v<decltype(&T::handler), decltype(&::eng::Component::handler)> ? 0u : uint32_t(bit))
+
+/// Declares a component type inside its class: its base, its description and the handlers it
+/// overrides. Pair it with FLIPFALL_REGISTER_COMPONENT(T) in the source file so that data can name
+/// the type.
 #define FLIPFALL_COMPONENT(T, Base)                                                                  \
 public:                                                                                              \
     using BaseType = Base;                                                                           \
     static const ::eng::TypeInfo& StaticType() {                                                     \
-        return ::eng::MakeTypeInfo<T>(#T, &Base::StaticType());                                      \
+        return ::eng::MakeTypeInfo<T>(#T, &Base::StaticType(), T::OverriddenHandlers());             \
     }                                                                                                \
-    const ::eng::TypeInfo& Type() const override { return StaticType(); }                           \
+    const ::eng::TypeInfo& Type() const override { return StaticType(); }                            \
+    static uint32_t OverriddenHandlers() {                                                           \
+        namespace h = ::eng::handler;                                                                \
+        return FLIPFALL_OVERRIDES(T, OnFixedUpdate, h::kFixedUpdate) |                               \
+               FLIPFALL_OVERRIDES(T, OnUpdate, h::kUpdate) |                                         \
+               FLIPFALL_OVERRIDES(T, OnLateUpdate, h::kLateUpdate) |                                 \
+               FLIPFALL_OVERRIDES(T, OnContactBegin, h::kContactBegin) |                             \
+               FLIPFALL_OVERRIDES(T, OnContactStay, h::kContactStay) |                               \
+               FLIPFALL_OVERRIDES(T, OnContactEnd, h::kContactEnd) |                                 \
+               FLIPFALL_OVERRIDES(T, OnTriggerEnter, h::kTriggerEnter) |                             \
+               FLIPFALL_OVERRIDES(T, OnTriggerStay, h::kTriggerStay) |                               \
+               FLIPFALL_OVERRIDES(T, OnTriggerExit, h::kTriggerExit) |                               \
+               FLIPFALL_OVERRIDES(T, OnJointBreak, h::kJointBreak);                                  \
+    }                                                                                                \
                                                                                                      \
 private:
 

@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 
 #include <AL/al.h>
@@ -86,8 +87,10 @@ void AudioSource::Play() {
     if (!isActiveAndEnabled()) return;
     AudioClip* const main = clip();
     AudioSystem* const system = main ? Bound() : nullptr;
-    const unsigned buffer = system ? system->BufferOf(*main) : 0;
-    if (!buffer) return;
+    if (!system) return;
+    const bool streamed = main->length() > system->streamLongerThan;
+    const unsigned buffer = streamed ? 0 : system->BufferOf(*main);
+    if (!streamed && !buffer) return;
     if (!voice_) {
         voice_ = system->AcquireVoice();
         if (!voice_) return;
@@ -95,9 +98,78 @@ void AudioSource::Play() {
         system->Track(*this);
     }
     alSourceStop(voice_);
-    alSourcei(voice_, AL_BUFFER, ALint(buffer));
+    alSourcei(voice_, AL_BUFFER, 0); // lets go of a stream's queue too
+    ReleaseStream();
+    if (streamed) {
+        if (!StartStream(*main)) return;
+    } else {
+        alSourcei(voice_, AL_BUFFER, ALint(buffer));
+    }
     Apply();
     alSourcePlay(voice_);
+}
+
+bool AudioSource::StartStream(AudioClip& clip) {
+    auto stream = std::make_unique<Stream>();
+    stream->clipName = clip.name();
+    std::string error;
+    stream->file = WavFile::Open(clip.file(), error);
+    if (!stream->file) {
+        Log::Error("Sound clip \"" + clip.name() + "\": " + error);
+        return false;
+    }
+    alGetError();
+    alGenBuffers(Stream::kBuffers, stream->buffers.data());
+    if (alGetError() != AL_NO_ERROR) {
+        Log::Error("Sound clip \"" + clip.name() + "\": the output has no buffers to stream it");
+        return false;
+    }
+    stream_ = std::move(stream);
+    for (const unsigned buffer : stream_->buffers)
+        if (!QueueNextPiece(buffer)) break;
+    return !stream_->queued.empty();
+}
+
+bool AudioSource::QueueNextPiece(unsigned buffer) {
+    Stream& s = *stream_;
+    const WavLayout& layout = s.file->layout();
+    if (s.next >= layout.frames) {
+        if (!loop_) return false;
+        s.next = 0;
+    }
+    std::string error;
+    if (!s.file->Read(s.next, size_t(Stream::kSeconds * float(layout.sampleRate)), s.samples, error)) {
+        Log::Error("Sound clip \"" + s.clipName + "\": " + error);
+        s.next = layout.frames; // what is queued plays out
+        return false;
+    }
+    const ALuint id = buffer;
+    alBufferData(id, layout.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.samples.data(),
+                 ALsizei(s.samples.size() * sizeof(int16_t)), layout.sampleRate);
+    alSourceQueueBuffers(voice_, 1, &id);
+    s.queued.push_back(s.next);
+    s.next += s.samples.size() / size_t(layout.channels);
+    return true;
+}
+
+void AudioSource::Feed() {
+    if (!stream_ || !voice_ || !system_ || !system_->Bind()) return;
+    ALint played = 0;
+    alGetSourcei(voice_, AL_BUFFERS_PROCESSED, &played);
+    for (; played > 0; --played) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(voice_, 1, &buffer);
+        stream_->queued.pop_front();
+        QueueNextPiece(buffer);
+    }
+    // A frame long enough to play the whole queue stopped the voice: it goes on where it stopped.
+    if (!stream_->queued.empty() && StateOf(voice_) == AL_STOPPED) alSourcePlay(voice_);
+}
+
+void AudioSource::ReleaseStream() {
+    if (!stream_) return;
+    if (system_ && system_->Bind()) alDeleteBuffers(Stream::kBuffers, stream_->buffers.data());
+    stream_.reset();
 }
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) {
@@ -142,6 +214,15 @@ bool AudioSource::isPlaying() const {
 
 float AudioSource::time() const {
     if (!voice_ || !system_ || !system_->Bind()) return 0.0f;
+    if (stream_) {
+        // The voice counts from the oldest buffer it still holds.
+        const WavLayout& layout = stream_->file->layout();
+        if (stream_->queued.empty() || layout.frames == 0) return 0.0f;
+        ALint offset = 0;
+        alGetSourcei(voice_, AL_SAMPLE_OFFSET, &offset);
+        const size_t frame = (stream_->queued.front() + size_t(std::max(offset, 0))) % layout.frames;
+        return float(double(frame) / layout.sampleRate);
+    }
     ALfloat seconds = 0.0f;
     alGetSourcef(voice_, AL_SEC_OFFSET, &seconds);
     return seconds;
@@ -161,7 +242,8 @@ void AudioSource::Apply() {
     };
     if (voice_) {
         place(voice_, 1.0f);
-        alSourcei(voice_, AL_LOOPING, loop_ ? AL_TRUE : AL_FALSE);
+        // A stream loops by queueing its start again after its end.
+        alSourcei(voice_, AL_LOOPING, loop_ && !stream_ ? AL_TRUE : AL_FALSE);
     }
     for (const OneShot& shot : oneShots_)
         place(shot.voice, shot.volumeScale);
@@ -172,6 +254,7 @@ void AudioSource::Reclaim() {
     if (voice_ && StateOf(voice_) == AL_STOPPED) {
         system_->ReleaseVoice(voice_);
         voice_ = 0;
+        ReleaseStream();
     }
     std::erase_if(oneShots_, [this](const OneShot& shot) {
         if (StateOf(shot.voice) != AL_STOPPED) return false;
@@ -188,6 +271,7 @@ void AudioSource::ReleaseAll() {
     if (!system_) return;
     system_->ReleaseVoice(voice_);
     voice_ = 0;
+    ReleaseStream();
     for (const OneShot& shot : oneShots_)
         system_->ReleaseVoice(shot.voice);
     oneShots_.clear();

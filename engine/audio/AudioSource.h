@@ -4,6 +4,10 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +18,8 @@ class AudioSystem;
 /// Plays clips from its object: one main clip (looping or not) and any number of one-shots on top.
 /// The game is 2D, so sources are not placed in space unless `spatial` is set. Time scale does not
 /// touch playback: slow motion changes the sound only where the game sets the pitch. Disabling or
-/// destroying the source (or its object) stops everything it plays.
+/// destroying the source (or its object) stops everything it plays. A main clip longer than the audio
+/// system's `streamLongerThan` (the music) plays from its file a quarter of a second at a time.
 class AudioSource : public Component {
     FLIPFALL_COMPONENT(AudioSource, Component)
     std::string clip_;         // name of the main clip under Sounds/ ("" = none)
@@ -83,10 +88,29 @@ private:
     /// Per frame: frees the voices of clips that have ended.
     void Reclaim();
     void ReleaseAll();
+    /// Per frame: gives a streamed main clip the buffers it has played, refilled with what comes next.
+    void Feed();
+    /// Queues the first pieces of `clip` on the main voice; false (logged) when its file cannot be read.
+    bool StartStream(AudioClip& clip);
+    /// Fills `buffer` with the next piece and queues it; false at the end of a clip that does not loop.
+    bool QueueNextPiece(unsigned buffer);
+    void ReleaseStream();
 
     struct OneShot {
         unsigned voice = 0;
         float volumeScale = 1.0f; // × volume
+    };
+
+    /// A main clip played from its file: a few short buffers queued on the voice, refilled as they play.
+    struct Stream {
+        static constexpr int kBuffers = 4;
+        static constexpr float kSeconds = 0.25f; // s of sound in each buffer
+        std::string clipName;
+        std::optional<WavFile> file;
+        std::array<unsigned, kBuffers> buffers{};
+        std::deque<size_t> queued;    // first frame of each queued buffer, oldest first
+        size_t next = 0;              // frame to read next
+        std::vector<int16_t> samples; // scratch
     };
 
     AudioClip* loadedClip_ = nullptr; // clip_ resolved
@@ -94,6 +118,7 @@ private:
     AudioSystem* system_ = nullptr;   // set while the source holds voices
     unsigned voice_ = 0;              // voice of the main clip (0 = none)
     std::vector<OneShot> oneShots_;
+    std::unique_ptr<Stream> stream_; // while the main clip plays from its file
 };
 
 } // namespace eng

@@ -165,7 +165,6 @@ AudioClip* AudioSystem::LoadClip(std::string_view name) {
     if (failedClips_.contains(key.empty() ? name : std::string_view(key))) return nullptr;
 
     std::string error;
-    std::optional<PcmSound> sound;
     if (key.empty()) {
         error = "Sound clip \"" + std::string(name) + "\": not a clip name";
     } else {
@@ -179,18 +178,17 @@ AudioClip* AudioSystem::LoadClip(std::string_view name) {
         }
         if (!file) {
             error = "Sound clip \"" + key + "\" not found (Sounds/" + key + ".wav in no asset folder)";
+        } else if (std::optional<WavFile> wav = WavFile::Open(*file, error)) {
+            // Only the header now: the samples when the clip is first played.
+            auto clip = std::make_unique<AudioClip>(key, *file, wav->layout());
+            return clips_.emplace(key, std::move(clip)).first->second.get();
         } else {
-            sound = ReadWavFile(*file, error);
-            if (!sound) error = "Sound clip \"" + key + "\": " + error;
+            error = "Sound clip \"" + key + "\": " + error;
         }
     }
-    if (!sound) {
-        Log::Error(error);
-        failedClips_.emplace(key.empty() ? std::string(name) : key, error);
-        return nullptr;
-    }
-    auto clip = std::make_unique<AudioClip>(key, std::move(*sound));
-    return clips_.emplace(key, std::move(clip)).first->second.get();
+    Log::Error(error);
+    failedClips_.emplace(key.empty() ? std::string(name) : key, error);
+    return nullptr;
 }
 
 std::vector<AudioClip*> AudioSystem::LoadAllClips() {
@@ -234,12 +232,13 @@ void AudioSystem::ReleaseVoice(unsigned voice) {
 
 unsigned AudioSystem::BufferOf(AudioClip& clip) {
     if (clip.buffer_ || !Bind()) return clip.buffer_;
+    const PcmSound* s = clip.sound();
+    if (!s) return 0;
     alGetError();
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
-    const PcmSound& s = clip.sound_;
-    alBufferData(buffer, s.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.samples.data(),
-                 ALsizei(s.samples.size() * sizeof(int16_t)), s.sampleRate);
+    alBufferData(buffer, s->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s->samples.data(),
+                 ALsizei(s->samples.size() * sizeof(int16_t)), s->sampleRate);
     if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
         Log::Error("Sound clip \"" + clip.name_ + "\": the output refused its samples (" +
                    AlErrorText(error) + ")");
@@ -247,6 +246,7 @@ unsigned AudioSystem::BufferOf(AudioClip& clip) {
         return 0;
     }
     clip.buffer_ = buffer;
+    clip.ReleaseSamples(); // the output holds them now
     return buffer;
 }
 
@@ -274,6 +274,7 @@ void AudioSystem::Render() {
     ApplyListener();
     // Reclaiming may drop a source from the list.
     for (AudioSource* source : std::vector<AudioSource*>(sources_)) {
+        source->Feed();
         source->Reclaim();
         source->Apply();
     }

@@ -31,7 +31,7 @@ enum class AudioOutput {
 /// The audio of one engine: the output device, the clip cache and the voices of the audio sources.
 /// The device is opened the first time something needs it. Without a device (none present, or the
 /// output switched off) the game runs silent: every call still works, nothing is heard, and clips are
-/// still decoded so that their lengths are known.
+/// never decoded (their lengths come from their headers).
 class AudioSystem final : public EngineSystem {
 public:
     /// The engine's audio system, added on first use.
@@ -71,6 +71,10 @@ public:
 
     /// Output voices in use right now (one per playing clip or one-shot).
     size_t voiceCount() const { return voices_; }
+
+    /// s: a source plays a main clip longer than this from its file, a piece at a time, rather than
+    /// decoding it whole (the music).
+    float streamLongerThan = 10.0f;
 
     void Render() override;
 

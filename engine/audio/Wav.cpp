@@ -89,27 +89,38 @@ bool ReadFormat(const uint8_t* p, uint32_t size, Format& f, std::string& error) 
 
 } // namespace
 
-std::optional<PcmSound> DecodeWav(std::span<const uint8_t> file, std::string& error) {
-    if (file.size() < 12) {
-        error = "not a WAV file (" + std::to_string(file.size()) + " bytes, shorter than a RIFF header)";
+std::optional<WavLayout> ReadWavLayout(uint64_t fileSize,
+                                       const std::function<bool(uint64_t, size_t, uint8_t*)>& read,
+                                       std::string& error) {
+    uint8_t header[12];
+    if (fileSize < 12) {
+        error = "not a WAV file (" + std::to_string(fileSize) + " bytes, shorter than a RIFF header)";
         return std::nullopt;
     }
-    if (!Tag(file.data(), "RIFF") || !Tag(file.data() + 8, "WAVE")) {
+    if (!read(0, 12, header)) {
+        error = "read error";
+        return std::nullopt;
+    }
+    if (!Tag(header, "RIFF") || !Tag(header + 8, "WAVE")) {
         error = "not a WAV file (no RIFF/WAVE header)";
         return std::nullopt;
     }
     // Writers disagree about the RIFF size; the chunks themselves are trusted, bounded by the file.
-    const uint8_t* const end = file.data() + file.size();
-    const uint8_t* p = file.data() + 12;
+    uint64_t p = 12;
     std::optional<Format> format;
-    const uint8_t* data = nullptr;
+    std::optional<uint64_t> data;
     uint32_t dataSize = 0;
-    while (end - p >= 8) {
-        const uint32_t size = U32(p + 4);
-        const uint8_t* body = p + 8;
-        const size_t remaining = size_t(end - body);
-        const bool isFormat = Tag(p, "fmt ");
-        const bool isData = Tag(p, "data");
+    while (fileSize - p >= 8) {
+        uint8_t chunk[8];
+        if (!read(p, 8, chunk)) {
+            error = "read error";
+            return std::nullopt;
+        }
+        const uint32_t size = U32(chunk + 4);
+        const uint64_t body = p + 8;
+        const uint64_t remaining = fileSize - body;
+        const bool isFormat = Tag(chunk, "fmt ");
+        const bool isData = Tag(chunk, "data");
         if (size > remaining) {
             if (isFormat || isData) {
                 error = std::string("truncated file: the ") + (isData ? "data" : "fmt") + " chunk declares " +
@@ -123,15 +134,21 @@ std::optional<PcmSound> DecodeWav(std::span<const uint8_t> file, std::string& er
                 error = "more than one fmt chunk";
                 return std::nullopt;
             }
+            // The format reads at most the 40 bytes of an extensible fmt chunk.
+            uint8_t fmt[40] = {};
+            if (!read(body, std::min<size_t>(size, sizeof fmt), fmt)) {
+                error = "read error";
+                return std::nullopt;
+            }
             Format f;
-            if (!ReadFormat(body, size, f, error)) return std::nullopt;
+            if (!ReadFormat(fmt, size, f, error)) return std::nullopt;
             format = f;
         } else if (isData && !data) {
             data = body;
             dataSize = size;
         }
         // Chunks are padded to an even size; a missing final pad byte is harmless.
-        const size_t advance = size_t(size) + (size & 1u);
+        const uint64_t advance = uint64_t(size) + (size & 1u);
         if (advance >= remaining) break;
         p = body + advance;
     }
@@ -148,41 +165,101 @@ std::optional<PcmSound> DecodeWav(std::span<const uint8_t> file, std::string& er
         error = "the data chunk holds no samples";
         return std::nullopt;
     }
+    WavLayout layout;
+    layout.channels = format->channels;
+    layout.sampleRate = int(format->sampleRate);
+    layout.bitsPerSample = format->bitsPerSample;
+    layout.dataOffset = *data;
+    layout.frames = frames;
+    return layout;
+}
 
-    PcmSound sound;
-    sound.channels = format->channels;
-    sound.sampleRate = int(format->sampleRate);
-    const size_t count = frames * size_t(format->channels);
-    sound.samples.resize(count);
-    if (format->bitsPerSample == 16) {
+namespace {
+
+/// `count` samples of a file's data as 16-bit values.
+void WidenSamples(const uint8_t* data, size_t count, int bitsPerSample, int16_t* out) {
+    if (bitsPerSample == 16) {
         for (size_t i = 0; i < count; ++i)
-            sound.samples[i] = int16_t(U16(data + 2 * i));
+            out[i] = int16_t(U16(data + 2 * i));
     } else {
         // 8-bit WAV samples are unsigned around 128.
         for (size_t i = 0; i < count; ++i)
-            sound.samples[i] = int16_t((int(data[i]) - 128) * 256);
+            out[i] = int16_t((int(data[i]) - 128) * 256);
     }
+}
+
+} // namespace
+
+std::optional<PcmSound> DecodeWav(std::span<const uint8_t> file, std::string& error) {
+    const auto layout = ReadWavLayout(
+        file.size(),
+        [&](uint64_t offset, size_t bytes, uint8_t* into) {
+            if (offset + bytes > file.size()) return false;
+            std::memcpy(into, file.data() + offset, bytes);
+            return true;
+        },
+        error);
+    if (!layout) return std::nullopt;
+    PcmSound sound;
+    sound.channels = layout->channels;
+    sound.sampleRate = layout->sampleRate;
+    sound.samples.resize(layout->frames * size_t(layout->channels));
+    WidenSamples(file.data() + layout->dataOffset, sound.samples.size(), layout->bitsPerSample,
+                 sound.samples.data());
     return sound;
 }
 
-std::optional<PcmSound> ReadWavFile(const std::filesystem::path& file, std::string& error) {
+std::optional<WavFile> WavFile::Open(const std::filesystem::path& file, std::string& error) {
+    WavFile wav;
+    wav.path_ = file;
     std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary | std::ios::ate);
-    if (!in.is_open()) {
+    if (std::filesystem::is_regular_file(file, ec)) wav.in_.open(file, std::ios::binary | std::ios::ate);
+    if (!wav.in_.is_open()) {
         error = file.string() + ": cannot open the file";
         return std::nullopt;
     }
-    const std::streamoff size = in.tellg();
-    std::vector<uint8_t> bytes(size > 0 ? size_t(size) : 0);
-    in.seekg(0);
-    if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-        error = file.string() + ": read error";
+    const std::streamoff size = wav.in_.tellg();
+    std::string reason;
+    const auto layout = ReadWavLayout(
+        size > 0 ? uint64_t(size) : 0,
+        [&](uint64_t offset, size_t bytes, uint8_t* into) {
+            wav.in_.clear();
+            wav.in_.seekg(std::streamoff(offset));
+            return bool(wav.in_.read(reinterpret_cast<char*>(into), std::streamsize(bytes)));
+        },
+        reason);
+    if (!layout) {
+        error = file.string() + ": " + reason;
         return std::nullopt;
     }
-    std::string reason;
-    auto sound = DecodeWav(bytes, reason);
-    if (!sound) error = file.string() + ": " + reason;
+    wav.layout_ = *layout;
+    return wav;
+}
+
+bool WavFile::Read(size_t first, size_t count, std::vector<int16_t>& out, std::string& error) {
+    out.clear();
+    if (first >= layout_.frames) return true;
+    count = std::min(count, layout_.frames - first);
+    const size_t frameBytes = size_t(layout_.channels * layout_.bitsPerSample / 8);
+    bytes_.resize(count * frameBytes);
+    in_.clear();
+    in_.seekg(std::streamoff(layout_.dataOffset + first * frameBytes));
+    if (!in_.read(reinterpret_cast<char*>(bytes_.data()), std::streamsize(bytes_.size()))) {
+        error = path_.string() + ": read error";
+        return false;
+    }
+    out.resize(count * size_t(layout_.channels));
+    WidenSamples(bytes_.data(), out.size(), layout_.bitsPerSample, out.data());
+    return true;
+}
+
+std::optional<PcmSound> ReadWavFile(const std::filesystem::path& file, std::string& error) {
+    std::optional<WavFile> wav = WavFile::Open(file, error);
+    if (!wav) return std::nullopt;
+    PcmSound sound;
+    sound.channels = wav->layout().channels;
+    sound.sampleRate = wav->layout().sampleRate;
+    if (!wav->Read(0, wav->layout().frames, sound.samples, error)) return std::nullopt;
     return sound;
 }
 

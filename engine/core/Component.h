@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Ref.h"
@@ -14,6 +15,25 @@ class TypeInfo;
 struct Collision;
 class Collider;
 class Joint;
+
+/// The handlers of Component, one bit each. A component type's mask says which of them it overrides, so
+/// the engine calls each handler only on the components that do something in it.
+namespace handler {
+inline constexpr uint32_t kFixedUpdate = 1u << 0;
+inline constexpr uint32_t kUpdate = 1u << 1;
+inline constexpr uint32_t kLateUpdate = 1u << 2;
+inline constexpr uint32_t kContactBegin = 1u << 3;
+inline constexpr uint32_t kContactStay = 1u << 4;
+inline constexpr uint32_t kContactEnd = 1u << 5;
+inline constexpr uint32_t kTriggerEnter = 1u << 6;
+inline constexpr uint32_t kTriggerStay = 1u << 7;
+inline constexpr uint32_t kTriggerExit = 1u << 8;
+inline constexpr uint32_t kJointBreak = 1u << 9;
+inline constexpr uint32_t kContacts = kContactBegin | kContactStay | kContactEnd;
+inline constexpr uint32_t kTriggers = kTriggerEnter | kTriggerStay | kTriggerExit;
+/// What a component is taken to override when its concrete type has no description of its own.
+inline constexpr uint32_t kAll = ~0u;
+} // namespace handler
 
 /// Base of everything attached to a scene object. The engine calls the handlers below; a component
 /// overrides the ones it needs. Order within a frame: fixed steps (OnFixedUpdate, the physics step,
@@ -36,6 +56,8 @@ public:
     /// The reflection description of the concrete type (see engine/assets/Reflection.h).
     virtual const TypeInfo& Type() const;
     static const TypeInfo& StaticType();
+    /// The handlers this component overrides (bits of `handler`), known once it is attached.
+    uint32_t handlers() const { return handlers_; }
 
     // Handlers, in the order of a component's life.
     virtual void OnCreate() {}
@@ -68,6 +90,7 @@ private:
     friend class Engine;
 
     SceneObject* object_ = nullptr;
+    uint32_t handlers_ = handler::kAll;
     bool enabled_ = true;
     bool created_ = false;      // OnCreate has run
     bool startQueued_ = false;  // waiting for OnStart

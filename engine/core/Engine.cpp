@@ -85,8 +85,14 @@ void Engine::FinishConstruction(SceneObject& root) {
 }
 
 void Engine::Register(Component& component) {
+    component.handlers_ = component.Type().HandlersOf(component);
+    component.object_->handlers_ |= component.handlers_;
     if (dynamic_cast<Transform*>(&component)) return;
     components_.push_back(&component);
+    // Each phase walks only the components that do something in it.
+    if (component.handlers_ & handler::kFixedUpdate) fixedUpdates_.push_back(&component);
+    if (component.handlers_ & handler::kUpdate) updates_.push_back(&component);
+    if (component.handlers_ & handler::kLateUpdate) lateUpdates_.push_back(&component);
 }
 
 void Engine::Activate(SceneObject& object) {
@@ -188,15 +194,22 @@ void Engine::DestroyComponentNow(Component& c) {
 void Engine::ReleaseDestroyed() {
     if (!anyDestroyed_) return;
     anyDestroyed_ = false;
-    std::erase_if(components_, [](Component* c) { return c->destroyed_ || c->object_->destroyed_; });
-    std::erase_if(startQueue_, [](Component* c) { return c->destroyed_ || c->object_->destroyed_; });
+    const auto gone = [](Component* c) { return c->destroyed_ || c->object_->destroyed_; };
+    for (std::vector<Component*>* list :
+         {&components_, &startQueue_, &fixedUpdates_, &updates_, &lateUpdates_})
+        std::erase_if(*list, gone);
     for (auto& object : objects_) {
         if (object->destroyed_) {
             if (Transform* p = object->transform().parent(); p && !p->sceneObject().destroyed_)
                 std::erase(p->children_, &object->transform());
             continue;
         }
-        std::erase_if(object->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+        if (std::erase_if(object->components_,
+                          [](const std::unique_ptr<Component>& c) { return c->destroyed_; })) {
+            object->handlers_ = 0;
+            for (const auto& c : object->components_)
+                object->handlers_ |= c->handlers_;
+        }
     }
     // Children first, so that no transform outlives the parent it points to.
     std::vector<std::unique_ptr<SceneObject>> dead;
@@ -347,8 +360,8 @@ void Engine::FixedSteps() {
     while (fixedAccumulator_ + 1e-9 >= step) {
         fixedAccumulator_ -= step;
         time_.inFixedStep_ = true;
-        for (size_t i = 0, n = components_.size(); i < n; ++i) {
-            Component* c = components_[i];
+        for (size_t i = 0, n = fixedUpdates_.size(); i < n; ++i) {
+            Component* c = fixedUpdates_[i];
             if (c->started_ && c->enabledState_ && !c->destroyed_) c->OnFixedUpdate();
         }
         ForEachSystem([&](EngineSystem& s) { s.PhysicsStep(step); });
@@ -376,13 +389,13 @@ void Engine::RunFrame(float realDelta) {
     StartPending();
     FixedSteps();
 
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
+    for (size_t i = 0, n = updates_.size(); i < n; ++i) {
+        Component* c = updates_[i];
         if (c->started_ && c->enabledState_ && !c->destroyed_) c->OnUpdate();
     }
     routines_.RunPhase(RoutinePhase::Frame);
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
+    for (size_t i = 0, n = lateUpdates_.size(); i < n; ++i) {
+        Component* c = lateUpdates_[i];
         if (c->started_ && c->enabledState_ && !c->destroyed_) c->OnLateUpdate();
     }
     routines_.RunPhase(RoutinePhase::EndOfFrame);

@@ -30,6 +30,9 @@ public:
     virtual void BeforeRender() {}
     /// After every BeforeRender.
     virtual void Render() {}
+    /// Something a system asked to watch (Transform::Watch) changed on this object: its layer, its
+    /// scale or parent (or an ancestor's), or its local placement.
+    virtual void OnObjectChanged(SceneObject& object) { (void)object; }
     /// An object is being destroyed (its components are still in memory).
     virtual void OnObjectDestroyed(SceneObject& object) { (void)object; }
     /// Every object of the previous scene has been destroyed.
@@ -146,6 +149,10 @@ public:
         return nullptr;
     }
     void NotifyApplicationPause(bool paused);
+    /// Tells every system that a watched part of `object` changed (see EngineSystem::OnObjectChanged).
+    void NotifyObjectChanged(SceneObject& object) {
+        ForEachSystem([&](EngineSystem& s) { s.OnObjectChanged(object); });
+    }
     /// Calls OnApplicationQuit everywhere and asks the host loop to stop.
     void Quit();
     bool quitRequested() const { return quitRequested_; }
@@ -181,7 +188,10 @@ private:
     RoutineScheduler routines_{time_};
     MainThreadQueue mainThread_;
     std::vector<std::unique_ptr<SceneObject>> objects_; // creation order
-    std::vector<Component*> components_;                // creation order, for per-frame dispatch
+    std::vector<Component*> components_;                // creation order, transforms excepted
+    std::vector<Component*> fixedUpdates_;              // those of components_ that override OnFixedUpdate
+    std::vector<Component*> updates_;                   // ... OnUpdate
+    std::vector<Component*> lateUpdates_;               // ... OnLateUpdate
     std::vector<Component*> startQueue_;
     std::vector<EngineSystem*> systems_;
     std::vector<std::unique_ptr<EngineSystem>> owned_;

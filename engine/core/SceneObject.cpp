@@ -14,7 +14,9 @@ void SceneObject::SetLayer(int layer) {
         Log::Warning("Layer " + std::to_string(layer) + " of '" + name_ + "' is outside 0-31");
         return;
     }
+    if (layer_ == layer) return;
     layer_ = layer;
+    if (transform_ && transform_->watched()) engine_->NotifyObjectChanged(*this);
 }
 
 bool SceneObject::activeInHierarchy() const {

@@ -80,6 +80,9 @@ public:
     T* GetComponentInParent() const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    /// The handlers its components override, together (bits of `handler`); it may still name those of
+    /// a component destroyed in this frame.
+    uint32_t handlers() const { return handlers_; }
     std::string Path() const;
 
 private:
@@ -100,6 +103,7 @@ private:
     bool destroyed_ = false;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    uint32_t handlers_ = 0;
 };
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 
 namespace eng {
@@ -39,10 +40,19 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     return {safeDiv(d.x, localScale_.x), safeDiv(d.y, localScale_.y), safeDiv(d.z, localScale_.z)};
 }
 
-void Transform::SetPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Transform::SetPosition(Vec3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    if (watch_ & kWatchPlacement) Changed();
+}
 
 void Transform::SetRotation(Rotation r) {
     localRotation_ = parent_ ? parent_->rotation().Inverse() * r : r;
+    if (watch_ & kWatchPlacement) Changed();
+}
+
+void Transform::Changed() {
+    if (SceneObject* object = IsAlive() ? &sceneObject() : nullptr)
+        object->engine().NotifyObjectChanged(*object);
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -58,6 +68,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
     }
+    if (watch_) Changed();
 }
 
 Transform& Transform::root() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -19,10 +20,19 @@ public:
     /// Local z angle in degrees (not wrapped).
     float localAngle() const { return localRotation_.degrees; }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    void SetLocalRotation(Rotation r) { localRotation_ = r; }
-    void SetLocalAngle(float degrees) { localRotation_ = Rotation{degrees}; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        if (watch_ & kWatchPlacement) Changed();
+    }
+    void SetLocalRotation(Rotation r) {
+        localRotation_ = r;
+        if (watch_ & kWatchPlacement) Changed();
+    }
+    void SetLocalAngle(float degrees) { SetLocalRotation(Rotation{degrees}); }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        if (watch_) Changed();
+    }
 
     // World placement.
     Vec3 position() const;
@@ -62,15 +72,25 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling() { SetSiblingIndex(parent_ ? parent_->childCount() - 1 : 0); }
 
+    // What the engine's systems built from this transform and must hear about when it changes
+    // (EngineSystem::OnObjectChanged): its scale, parent and layer, or also its local placement.
+    static constexpr uint8_t kWatchHierarchy = 1;
+    static constexpr uint8_t kWatchPlacement = 2;
+    void Watch(uint8_t what) { watch_ |= what; }
+    uint8_t watched() const { return watch_; }
+
 private:
     friend class SceneObject;
     friend class Engine;
+
+    void Changed();
 
     Vec3 localPosition_{};
     Rotation localRotation_{};
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    uint8_t watch_ = 0;
 };
 
 } // namespace eng

@@ -151,7 +151,7 @@ Bounds Collider::bounds() const {
         }
     }
     if (pieces.empty()) {
-        const Vec2 p = World(transform(), offset);
+        const Vec2 p = World(transform(), offset.get());
         b = {p, p};
     }
     return b;
@@ -202,26 +202,28 @@ void BoxCollider::WorldPieces(std::vector<ColliderPiece>& out) const {
 }
 
 void BoxCollider::WorldOutline(std::vector<Vec2>& out) const {
-    const Vec2 h = size * 0.5f;
+    const Vec2 h = size.get() * 0.5f;
+    const Vec2 o = offset;
     const Transform& t = transform();
-    out = {World(t, offset + Vec2{-h.x, -h.y}), World(t, offset + Vec2{h.x, -h.y}),
-           World(t, offset + Vec2{h.x, h.y}), World(t, offset + Vec2{-h.x, h.y})};
+    out = {World(t, o + Vec2{-h.x, -h.y}), World(t, o + Vec2{h.x, -h.y}), World(t, o + Vec2{h.x, h.y}),
+           World(t, o + Vec2{-h.x, h.y})};
     MakeCounterClockwise(out);
 }
 
 void BoxCollider::AppendShapeKey(std::vector<float>& key) const {
-    key.insert(key.end(), {size.x, size.y});
+    key.insert(key.end(), {size->x, size->y});
 }
 
 void CircleCollider::WorldPieces(std::vector<ColliderPiece>& out) const {
     const Vec3 s = transform().lossyScale();
-    AddCircle(out, World(transform(), offset), std::abs(radius) * std::max(std::abs(s.x), std::abs(s.y)));
+    AddCircle(out, World(transform(), offset),
+              std::abs(radius.get()) * std::max(std::abs(s.x), std::abs(s.y)));
 }
 
 void CircleCollider::WorldOutline(std::vector<Vec2>& out) const {
     const Vec3 s = transform().lossyScale();
     const Vec2 c = World(transform(), offset);
-    const float r = std::abs(radius) * std::max(std::abs(s.x), std::abs(s.y));
+    const float r = std::abs(radius.get()) * std::max(std::abs(s.x), std::abs(s.y));
     out.clear();
     for (int i = 0; i < kCircleSegments; ++i)
         out.push_back(c + Rotate({r, 0.0f}, 360.0f * float(i) / kCircleSegments));
@@ -236,12 +238,12 @@ void CapsuleCollider::WorldSegment(Vec2& a, Vec2& b, float& r) const {
     const bool vertical = direction == CapsuleDirection::Y;
     const float alongScale = std::abs(vertical ? s.y : s.x);
     const float acrossScale = std::abs(vertical ? s.x : s.y);
-    r = std::abs(radius) * acrossScale;
-    const float halfCore = std::max(0.0f, std::abs(height) * alongScale * 0.5f - r); // m, world
+    r = std::abs(radius.get()) * acrossScale;
+    const float halfCore = std::max(0.0f, std::abs(height.get()) * alongScale * 0.5f - r); // m, world
     const float halfLocal = alongScale > 0.0f ? halfCore / alongScale : 0.0f;
     const Vec2 axis = vertical ? Vec2{0.0f, halfLocal} : Vec2{halfLocal, 0.0f};
-    a = World(transform(), offset - axis);
-    b = World(transform(), offset + axis);
+    a = World(transform(), offset.get() - axis);
+    b = World(transform(), offset.get() + axis);
 }
 
 void CapsuleCollider::WorldPieces(std::vector<ColliderPiece>& out) const {
@@ -277,7 +279,7 @@ void CapsuleCollider::WorldOutline(std::vector<Vec2>& out) const {
 }
 
 void CapsuleCollider::AppendShapeKey(std::vector<float>& key) const {
-    key.insert(key.end(), {radius, height, float(direction)});
+    key.insert(key.end(), {radius, height, float(direction.get())});
 }
 
 void PolygonCollider::WorldPieces(std::vector<ColliderPiece>& out) const {
@@ -293,14 +295,14 @@ void PolygonCollider::WorldPieces(std::vector<ColliderPiece>& out) const {
 
 void PolygonCollider::WorldOutline(std::vector<Vec2>& out) const {
     out.clear();
-    for (const Vec2& p : points)
-        out.push_back(World(transform(), offset + p));
+    for (const Vec2& p : points.get())
+        out.push_back(World(transform(), offset.get() + p));
     MakeCounterClockwise(out);
 }
 
 void PolygonCollider::AppendShapeKey(std::vector<float>& key) const {
-    key.push_back(float(points.size()));
-    for (const Vec2& p : points)
+    key.push_back(float(points->size()));
+    for (const Vec2& p : points.get())
         key.insert(key.end(), {p.x, p.y});
 }
 

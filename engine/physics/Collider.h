@@ -3,6 +3,7 @@
 #include "engine/assets/Reflection.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsSetting.h"
 
 #include <array>
 #include <cstdint>
@@ -44,12 +45,15 @@ struct Bounds {
 class Collider : public Component {
     FLIPFALL_COMPONENT(Collider, Component)
 public:
-    Vec2 offset{};           // m, centre of the shape in the object's local frame
-    bool isTrigger = false;  // reports overlaps (OnTrigger*) instead of colliding
-    float friction = 0.6f;   // Coulomb coefficient; a contact uses the geometric mean of both colliders'
-    float bounciness = 0.0f; // restitution 0-1; a contact uses the larger of both colliders'
-    float density =
-        1.0f; // kg/m²; spreads a RigidBody's mass over its colliders (its total only with useAutoMass)
+    // Settings built into the simulation; a change takes effect at the next step.
+    PhysicsSetting<Vec2> offset{world_, {}};       // m, centre of the shape in the object's local frame
+    PhysicsSetting<bool> isTrigger{world_, false}; // reports overlaps (OnTrigger*) instead of colliding
+    /// Coulomb coefficient; a contact uses the geometric mean of both colliders'.
+    PhysicsSetting<float> friction{world_, 0.6f};
+    /// Restitution 0-1; a contact uses the larger of both colliders'.
+    PhysicsSetting<float> bounciness{world_, 0.0f};
+    /// kg/m²; spreads a RigidBody's mass over its colliders (its total only with useAutoMass).
+    PhysicsSetting<float> density{world_, 1.0f};
 
     static void Describe(TypeBuilder<Collider>& t);
 
@@ -77,11 +81,13 @@ protected:
     /// Appends the numbers that define the shape; the world rebuilds the fixtures when they change.
     virtual void AppendShapeKey(std::vector<float>& key) const = 0;
 
+protected:
+    PhysicsWorld* world_ = nullptr; // set when first enabled
+
 private:
     friend class PhysicsWorld;
     friend class Buoyancy;
 
-    PhysicsWorld* world_ = nullptr;
     PhysicsBody* attached_ = nullptr;
     std::vector<b2Fixture*> fixtures_;
     uint32_t id_ = 0;             // unique in its world, in order of first use; orders contact reports
@@ -96,7 +102,7 @@ private:
 class BoxCollider final : public Collider {
     FLIPFALL_COMPONENT(BoxCollider, Collider)
 public:
-    Vec2 size{1.0f, 1.0f}; // m, full width and height
+    PhysicsSetting<Vec2> size{world_, {1.0f, 1.0f}}; // m, full width and height
 
     static void Describe(TypeBuilder<BoxCollider>& t) { t.Field("size", &BoxCollider::size, FieldBound::positive); }
 
@@ -111,7 +117,7 @@ protected:
 class CircleCollider final : public Collider {
     FLIPFALL_COMPONENT(CircleCollider, Collider)
 public:
-    float radius = 0.5f; // m; scaled by the larger of the object's two scales
+    PhysicsSetting<float> radius{world_, 0.5f}; // m; scaled by the larger of the object's two scales
 
     static void Describe(TypeBuilder<CircleCollider>& t) { t.Field("radius", &CircleCollider::radius, FieldBound::positive); }
 
@@ -135,9 +141,10 @@ template <> struct EnumNames<CapsuleDirection> {
 class CapsuleCollider final : public Collider {
     FLIPFALL_COMPONENT(CapsuleCollider, Collider)
 public:
-    float radius = 0.5f; // m, scaled by the scale across the axis
-    float height = 2.0f; // m, end to end including both caps; scaled along the axis
-    CapsuleDirection direction = CapsuleDirection::Y; // the local axis the capsule runs along
+    PhysicsSetting<float> radius{world_, 0.5f}; // m, scaled by the scale across the axis
+    PhysicsSetting<float> height{world_, 2.0f}; // m, end to end including both caps; scaled along the axis
+    /// The local axis the capsule runs along.
+    PhysicsSetting<CapsuleDirection> direction{world_, CapsuleDirection::Y};
 
     static void Describe(TypeBuilder<CapsuleCollider>& t) {
         t.Field("radius", &CapsuleCollider::radius, FieldBound::positive)
@@ -161,7 +168,7 @@ private:
 class PolygonCollider final : public Collider {
     FLIPFALL_COMPONENT(PolygonCollider, Collider)
 public:
-    std::vector<Vec2> points; // m, local, relative to offset
+    PhysicsSetting<std::vector<Vec2>> points{world_, {}}; // m, local, relative to offset
 
     static void Describe(TypeBuilder<PolygonCollider>& t) { t.Field("points", &PolygonCollider::points); }
 

@@ -31,7 +31,7 @@ struct Collision {
     Vec2 relativeVelocity; // m/s, the other body's velocity at the contact minus this one's, before the step
     Vec2 impulse; // N·s, total normal impulse the step gave this object's body (points away from the other)
     std::array<ContactPoint, kMaxContacts> contacts{};
-    int contactCount = 0;
+    int contactCount = 0; // none in an end report (nor any impulse): the two no longer touch
 
     const ContactPoint& GetContact(int index) const { return contacts.at(size_t(index)); }
     /// The other collider's transform, or none once it is destroyed.

@@ -67,11 +67,11 @@ float Joint::currentTorque() const {
 }
 
 float Joint::DriveInertia() const {
-    return joint_ && world_ ? world_->DriveInertia(*joint_, false) : 0.0f;
+    return joint_ && world_ ? world_->DriveInertia(*this, false) : 0.0f;
 }
 
 float Joint::DriveMass() const {
-    return joint_ && world_ ? world_->DriveInertia(*joint_, true) : 0.0f;
+    return joint_ && world_ ? world_->DriveInertia(*this, true) : 0.0f;
 }
 
 float Joint::LimbInertia() const {
@@ -123,6 +123,7 @@ bool Joint::TryCreate() {
     }
     joint_ = Create(world_->box2d(), *other, *mine, connectedWorld, anchorWorld);
     if (!joint_) return false;
+    world_->JointGraphChanged();
     joint_->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
     builtConnected_ = connectedBody.Raw();
     builtAnchor_ = anchor;
@@ -134,7 +135,10 @@ bool Joint::TryCreate() {
 }
 
 void Joint::DestroyJoint() {
-    if (joint_) world_->box2d().DestroyJoint(joint_);
+    if (joint_) {
+        world_->box2d().DestroyJoint(joint_);
+        world_->JointGraphChanged();
+    }
     joint_ = nullptr;
 }
 

@@ -5,7 +5,9 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 class b2Body;
 class b2Joint;
@@ -15,6 +17,25 @@ namespace eng {
 
 class PhysicsWorld;
 class RigidBody;
+
+/// The bodies that turn with one side of a joint: everything jointed to that side's body without
+/// crossing the joint.
+struct JointSide {
+    enum class Kind : uint8_t {
+        Bodies, // the bodies listed
+        Held,   // something that does not move: the side counts as infinitely heavy
+        Loop,   // the bodies are jointed round to the other side: both sides are one piece
+    };
+    Kind kind = Kind::Bodies;
+    std::vector<b2Body*> bodies;
+};
+
+/// Both sides of a joint, as found at a state of the world's joint graph.
+struct JointSides {
+    uint32_t stamp = 0; // the graph's stamp when they were found; 0 never
+    JointSide a;        // the connected body's side
+    JointSide b;        // this object's body's side
+};
 
 /// Base of the joints. A joint lives on an object with a RigidBody and ties that body to
 /// `connectedBody`, or to the world when there is none. It is built before the next physics step (or
@@ -83,6 +104,7 @@ private:
     bool NeedsRebuild() const;
 
     PhysicsWorld* world_ = nullptr;
+    mutable JointSides sides_;
     bool warnedNoBody_ = false;
     // What the joint was built from.
     const void* builtConnected_ = nullptr;

@@ -26,6 +26,15 @@ Collider* ColliderOf(const b2Fixture* fixture) {
     return reinterpret_cast<Collider*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
 }
 
+/// b's velocity at `at` minus a's, before the step (m/s); a static body stands still.
+Vec2 RelativeVelocityAt(const PhysicsBody& a, const PhysicsBody& b, Vec2 at) {
+    auto velocityAt = [&](const PhysicsBody& r) {
+        if (!r.rigidBody) return Vec2{};
+        return r.preVelocity + AngularCross(r.preAngularVelocity, at - r.preCenter);
+    };
+    return velocityAt(b) - velocityAt(a);
+}
+
 int DepthOf(const SceneObject& object) {
     int depth = 0;
     for (const Transform* t = object.transform().parent(); t; t = t->parent())
@@ -267,12 +276,15 @@ void PhysicsWorld::RemoveBody(RigidBody& rb) {
 }
 
 void PhysicsWorld::AddCollider(Collider& c) {
-    IdOf(c);
+    const uint32_t id = IdOf(c);
+    if (collidersById_.size() <= id) collidersById_.resize(id + 1, nullptr);
+    collidersById_[id] = &c;
     if (std::find(pendingColliders_.begin(), pendingColliders_.end(), &c) == pendingColliders_.end())
         pendingColliders_.push_back(&c);
 }
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
+    if (c.id_ < collidersById_.size() && collidersById_[c.id_] == &c) collidersById_[c.id_] = nullptr;
     std::erase(pendingColliders_, &c);
     if (c.attached_) Detach(c);
 }
@@ -296,19 +308,39 @@ void PhysicsWorld::RemoveJoint(Joint& j) {
 
 void PhysicsWorld::OnJointGone(Joint& joint) {
     joint.joint_ = nullptr;
+    JointGraphChanged();
 }
 
-float PhysicsWorld::SideInertia(b2Body& start, const b2Joint& cut, const b2Body& farSide, Vec2 pivot,
-                                bool linear) {
-    constexpr float inf = std::numeric_limits<float>::infinity();
+JointSide PhysicsWorld::FindSide(b2Body& start, const b2Joint& cut, const b2Body& farSide) {
+    JointSide side;
     ++walkStamp_;
     walk_.clear();
     walk_.push_back(&start);
-    float sum = 0.0f;
     while (!walk_.empty()) {
         b2Body* body = walk_.back();
         walk_.pop_back();
-        if (body->GetType() != b2_dynamicBody) return inf;
+        if (body->GetType() != b2_dynamicBody) return {JointSide::Kind::Held, {}};
+        side.bodies.push_back(body);
+        for (b2JointEdge* e = body->GetJointList(); e; e = e->next) {
+            if (e->joint == &cut) continue;
+            b2Body* other = e->other;
+            if (other == &farSide) return {JointSide::Kind::Loop, {}};
+            auto* record = reinterpret_cast<PhysicsBody*>(other->GetUserData().pointer);
+            if (!record) return {JointSide::Kind::Held, {}}; // the world's own ground
+            if (record->visit == walkStamp_) continue;
+            record->visit = walkStamp_;
+            walk_.push_back(other);
+        }
+        if (auto* record = reinterpret_cast<PhysicsBody*>(body->GetUserData().pointer))
+            record->visit = walkStamp_;
+    }
+    return side;
+}
+
+float PhysicsWorld::SideInertia(const JointSide& side, Vec2 pivot, bool linear) {
+    if (side.kind == JointSide::Kind::Held) return std::numeric_limits<float>::infinity();
+    float sum = 0.0f;
+    for (const b2Body* body : side.bodies) {
         const float m = body->GetMass();
         if (linear) {
             sum += m;
@@ -317,29 +349,26 @@ float PhysicsWorld::SideInertia(b2Body& start, const b2Joint& cut, const b2Body&
             const b2Vec2 r = body->GetWorldCenter() - ToB2(pivot);
             sum += body->GetInertia() - m * b2Dot(lc, lc) + m * b2Dot(r, r);
         }
-        for (b2JointEdge* e = body->GetJointList(); e; e = e->next) {
-            if (e->joint == &cut) continue;
-            b2Body* other = e->other;
-            if (other == &farSide) return -1.0f; // a loop: both sides are one piece
-            auto* record = reinterpret_cast<PhysicsBody*>(other->GetUserData().pointer);
-            if (!record) return inf; // the world's own ground
-            if (record->visit == walkStamp_) continue;
-            record->visit = walkStamp_;
-            walk_.push_back(other);
-        }
-        if (auto* record = reinterpret_cast<PhysicsBody*>(body->GetUserData().pointer))
-            record->visit = walkStamp_;
     }
     return sum;
 }
 
-float PhysicsWorld::DriveInertia(b2Joint& joint, bool linear) {
-    b2Body& a = *joint.GetBodyA();
-    b2Body& b = *joint.GetBodyB();
-    const Vec2 pivot = FromB2(joint.GetAnchorB());
-    float ia = SideInertia(a, joint, b, pivot, linear);
-    float ib = ia < 0.0f ? -1.0f : SideInertia(b, joint, a, pivot, linear);
-    if (ia < 0.0f || ib < 0.0f) {
+float PhysicsWorld::DriveInertia(const Joint& joint, bool linear) {
+    b2Joint& j = *joint.joint_;
+    b2Body& a = *j.GetBodyA();
+    b2Body& b = *j.GetBodyB();
+    // Which bodies turn with each side changes only with the joints and with bodies becoming or ceasing
+    // to be dynamic; the inertia they add up to changes with the pose, every step.
+    JointSides& sides = joint.sides_;
+    if (sides.stamp != jointGraphStamp_) {
+        sides.stamp = jointGraphStamp_;
+        sides.a = FindSide(a, j, b);
+        sides.b =
+            sides.a.kind == JointSide::Kind::Loop ? JointSide{JointSide::Kind::Loop, {}} : FindSide(b, j, a);
+    }
+    const Vec2 pivot = FromB2(j.GetAnchorB());
+    float ia, ib;
+    if (sides.a.kind == JointSide::Kind::Loop || sides.b.kind == JointSide::Kind::Loop) {
         // Jointed round in a loop: the two bodies alone.
         auto own = [&](b2Body& body) {
             if (body.GetType() != b2_dynamicBody) return std::numeric_limits<float>::infinity();
@@ -350,6 +379,9 @@ float PhysicsWorld::DriveInertia(b2Joint& joint, bool linear) {
         };
         ia = own(a);
         ib = own(b);
+    } else {
+        ia = SideInertia(sides.a, pivot, linear);
+        ib = SideInertia(sides.b, pivot, linear);
     }
     const float inverse = (std::isinf(ia) ? 0.0f : 1.0f / ia) + (std::isinf(ib) ? 0.0f : 1.0f / ib);
     return inverse > 0.0f ? 1.0f / inverse : 0.0f;
@@ -365,14 +397,20 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::Flush(bool full) {
     if (flushing_ || world_->IsLocked()) return;
     flushing_ = true;
-    if (full) {
+    // Settings, shapes, layers and the hierarchy are looked at again only after one of them changed.
+    const bool check = full && settingsChanged_;
+    if (check) {
+        settingsChanged_ = false;
         for (auto& record : bodies_) {
             const int depth = DepthOf(*record->object);
             if (depth != record->depth) {
                 record->depth = depth;
                 orderDirty_ = true;
             }
-            if (record->rigidBody) ApplySettings(*record->rigidBody);
+            if (record->rigidBody) {
+                WatchHierarchy(record->object->transform());
+                ApplySettings(*record->rigidBody);
+            }
         }
     }
     PushMovedTransforms();
@@ -381,7 +419,7 @@ void PhysicsWorld::Flush(bool full) {
         if (!rb->body_ && rb->IsAlive() && rb->isActiveAndEnabled()) CreateBody(*rb);
     }
     pendingBodies_.clear();
-    if (full) CheckColliders();
+    if (check) CheckColliders();
     for (size_t i = 0; i < pendingColliders_.size(); ++i) {
         Collider* c = pendingColliders_[i];
         if (c->attached_ || !c->IsAlive() || !c->isActiveAndEnabled()) continue;
@@ -397,6 +435,28 @@ void PhysicsWorld::Flush(bool full) {
     }
     if (orderDirty_) RefreshOrder();
     flushing_ = false;
+}
+
+void PhysicsWorld::WatchHierarchy(Transform& from) {
+    for (Transform* t = &from; t; t = t->parent())
+        t->Watch(Transform::kWatchHierarchy);
+}
+
+void PhysicsWorld::WatchShape(const Collider& c, const PhysicsBody& owner) {
+    // The shape is built from the collider's scale (its ancestors' too) and, on an object below its
+    // body's, from how the objects between them sit in each other.
+    WatchHierarchy(c.transform());
+    for (Transform* t = &c.transform(); t && t != &owner.object->transform(); t = t->parent())
+        t->Watch(Transform::kWatchPlacement);
+}
+
+void PhysicsWorld::OnObjectChanged(SceneObject& object) {
+    (void)object;
+    settingsChanged_ = true;
+}
+
+void NotePhysicsSettingChanged(PhysicsWorld* world) {
+    if (world) world->settingsChanged_ = true;
 }
 
 bool PhysicsWorld::TeleportIfMoved(PhysicsBody& record) {
@@ -475,8 +535,8 @@ void PhysicsWorld::CreateBody(RigidBody& rb) {
         def.linearVelocity = ToB2(rb.heldVelocity_);
         def.angularVelocity = rb.heldAngularVelocity_;
     }
-    def.linearDamping = std::max(0.0f, rb.drag);
-    def.angularDamping = std::max(0.0f, rb.angularDrag);
+    def.linearDamping = std::max(0.0f, rb.drag.get());
+    def.angularDamping = std::max(0.0f, rb.angularDrag.get());
     def.gravityScale = rb.useGravity ? 1.0f : 0.0f;
     def.fixedRotation = rb.freezeRotation;
     def.bullet = rb.continuousCollision;
@@ -492,6 +552,7 @@ void PhysicsWorld::CreateBody(RigidBody& rb) {
     record->body->GetUserData().pointer = reinterpret_cast<uintptr_t>(record.get());
     PhysicsBody* raw = record.get();
     InsertSorted(std::move(record));
+    WatchHierarchy(rb.transform()); // bodies are kept parents first
 
     rb.body_ = raw;
     rb.applied_ = {rb.mass,           rb.useAutoMass,      rb.drag,
@@ -599,7 +660,7 @@ void PhysicsWorld::Detach(Collider& c) {
 void PhysicsWorld::ShapeKeyOf(const Collider& c, const PhysicsBody& owner, std::vector<float>& key) const {
     key.clear();
     c.AppendShapeKey(key);
-    key.insert(key.end(), {c.offset.x, c.offset.y, c.isTrigger ? 1.0f : 0.0f, c.density});
+    key.insert(key.end(), {c.offset->x, c.offset->y, c.isTrigger ? 1.0f : 0.0f, c.density});
     const Vec3 scale = c.transform().lossyScale();
     key.insert(key.end(), {scale.x, scale.y});
     if (&c.sceneObject() == owner.object) return;
@@ -642,20 +703,22 @@ void PhysicsWorld::BuildFixtures(Collider& c, PhysicsBody& owner) {
             if (!MakePolygon(points.data(), piece.pointCount, polygon)) continue;
             def.shape = &polygon;
         }
-        def.density = c.isTrigger ? 0.0f : std::max(0.0f, c.density) * piece.densityScale;
-        def.friction = std::max(0.0f, c.friction);
-        def.restitution = std::clamp(c.bounciness, 0.0f, 1.0f);
+        def.density = c.isTrigger ? 0.0f : std::max(0.0f, c.density.get()) * piece.densityScale;
+        def.friction = std::max(0.0f, c.friction.get());
+        def.restitution = std::clamp(c.bounciness.get(), 0.0f, 1.0f);
         def.isSensor = c.isTrigger;
         def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
         c.fixtures_.push_back(owner.body->CreateFixture(&def));
     }
     ShapeKeyOf(c, owner, c.builtKey_);
+    WatchShape(c, owner);
     owner.massDirty = true;
 }
 
 void PhysicsWorld::CheckColliders() {
     colliderScratch_.clear();
     for (Collider* c : colliders_) {
+        WatchShape(*c, *c->attached_);
         ShapeKeyOf(*c, *c->attached_, key_);
         if (key_ != c->builtKey_) {
             colliderScratch_.push_back(c);
@@ -669,8 +732,8 @@ void PhysicsWorld::CheckColliders() {
             c->builtFriction_ = c->friction;
             c->builtBounciness_ = c->bounciness;
             for (b2Fixture* f : c->fixtures_) {
-                f->SetFriction(std::max(0.0f, c->friction));
-                f->SetRestitution(std::clamp(c->bounciness, 0.0f, 1.0f));
+                f->SetFriction(std::max(0.0f, c->friction.get()));
+                f->SetRestitution(std::clamp(c->bounciness.get(), 0.0f, 1.0f));
             }
             b2Body* body = c->attached_->body;
             for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
@@ -697,6 +760,7 @@ void PhysicsWorld::ApplySettings(RigidBody& rb) {
     RigidBody::Applied& ap = rb.applied_;
     if (rb.isKinematic != ap.isKinematic) {
         ap.isKinematic = rb.isKinematic;
+        JointGraphChanged();
         if (rb.isKinematic) {
             body->SetType(b2_kinematicBody);
             body->SetLinearVelocity({0.0f, 0.0f});
@@ -751,11 +815,11 @@ void PhysicsWorld::ApplyMass(PhysicsBody& record) {
     body->GetMassData(&md);
     float centralInertia = md.I - md.mass * b2Dot(md.center, md.center);
     if (!shaped) {
-        md.mass = std::max(kLightestMass, rb->mass);
+        md.mass = std::max(kLightestMass, rb->mass.get());
         md.center.SetZero();
         centralInertia = md.mass * kShapelessInertiaPerKg;
     } else if (!rb->useAutoMass) {
-        const float target = std::max(kLightestMass, rb->mass);
+        const float target = std::max(kLightestMass, rb->mass.get());
         centralInertia *= target / md.mass;
         md.mass = target;
     }
@@ -778,6 +842,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
     for (Joint* j : joints_)
         if (j->joint_) j->BeforeStep(dt);
     impulses_.clear();
+    impulsesSorted_ = false;
     world_->Step(dt, velocityIterations, positionIterations);
     invDt_ = 1.0f / dt;
     FinishBodies(dt);
@@ -1024,7 +1089,7 @@ void PhysicsWorld::DeliverJointBreaks() {
         if (!j) continue;
         receivers_.clear();
         for (const auto& c : j->sceneObject().components())
-            receivers_.push_back(c.get());
+            if (c->handlers() & handler::kJointBreak) receivers_.push_back(c.get());
         for (Component* c : receivers_)
             if (c->IsAlive() && c->isActiveAndEnabled()) c->OnJointBreak(breaks_[i].amount);
         if (breaks_[i].joint) engine_.Destroy(*j);
@@ -1032,126 +1097,169 @@ void PhysicsWorld::DeliverJointBreaks() {
     breaks_.clear();
 }
 
-void PhysicsWorld::CollectContacts() {
-    std::sort(impulses_.begin(), impulses_.end(),
-              [](const ImpulseRecord& a, const ImpulseRecord& b) { return a.contact < b.contact; });
-    auto impulseOf = [&](const b2Contact* contact) {
-        float sum = 0.0f;
-        auto it = std::lower_bound(impulses_.begin(), impulses_.end(), contact,
-                                   [](const ImpulseRecord& r, const b2Contact* c) { return r.contact < c; });
-        for (; it != impulses_.end() && it->contact == contact; ++it)
-            sum += it->normalImpulse;
-        return sum;
-    };
+uint32_t PhysicsWorld::ListenersOf(const Collider& c) {
+    uint32_t listeners = c.sceneObject().handlers();
+    if (c.attached_) listeners |= c.attached_->object->handlers();
+    return listeners;
+}
 
-    scratchPairs_.clear();
-    for (b2Contact* contact = world_->GetContactList(); contact; contact = contact->GetNext()) {
-        if (!contact->IsTouching()) continue;
-        Collider* ca = ColliderOf(contact->GetFixtureA());
-        Collider* cb = ColliderOf(contact->GetFixtureB());
-        const bool flip = ca->id_ > cb->id_;
-        ContactPair& p = scratchPairs_.emplace_back();
-        p.key = PairKey(ca->id_, cb->id_);
-        p.a = Ref<Collider>(flip ? cb : ca);
-        p.b = Ref<Collider>(flip ? ca : cb);
-        p.trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
-        if (p.trigger) continue;
+float PhysicsWorld::ImpulseOf(const b2Contact* contact) {
+    if (!impulsesSorted_) {
+        std::sort(impulses_.begin(), impulses_.end(),
+                  [](const ImpulseRecord& a, const ImpulseRecord& b) { return a.contact < b.contact; });
+        impulsesSorted_ = true;
+    }
+    float sum = 0.0f;
+    auto it = std::lower_bound(impulses_.begin(), impulses_.end(), contact,
+                               [](const ImpulseRecord& r, const b2Contact* c) { return r.contact < c; });
+    for (; it != impulses_.end() && it->contact == contact; ++it)
+        sum += it->normalImpulse;
+    return sum;
+}
+
+int PhysicsWorld::BuildReport(size_t first, size_t last, Collider& a, Collider& b) {
+    ContactReport& report = reports_.emplace_back();
+    bool any = false;
+    for (size_t i = first; i < last; ++i) {
+        b2Contact* contact = touching_[i].contact;
+        if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) continue;
+        const bool flip = ColliderOf(contact->GetFixtureA()) != &a;
         b2WorldManifold wm;
         contact->GetWorldManifold(&wm);
         const Vec2 normal = flip ? -FromB2(wm.normal) : FromB2(wm.normal);
-        p.normal = normal;
         const int count = contact->GetManifold()->pointCount;
-        for (int i = 0; i < count && p.pointCount < Collision::kMaxContacts; ++i)
-            p.points[size_t(p.pointCount++)] = {FromB2(wm.points[i]), normal, wm.separations[i]};
-        p.impulse = normal * impulseOf(contact);
+        for (int k = 0; k < count && report.pointCount < Collision::kMaxContacts; ++k)
+            report.points[size_t(report.pointCount++)] = {FromB2(wm.points[k]), normal, wm.separations[k]};
+        const Vec2 impulse = normal * ImpulseOf(contact);
+        report.impulse = any ? report.impulse + impulse : impulse;
+        any = true;
     }
-    std::sort(scratchPairs_.begin(), scratchPairs_.end(),
-              [](const ContactPair& a, const ContactPair& b) { return a.key < b.key; });
-
-    // A compound collider (a capsule is three fixtures) makes one report per pair of colliders.
-    size_t out = 0;
-    for (size_t i = 0; i < scratchPairs_.size();) {
-        size_t j = i + 1;
-        ContactPair& base = scratchPairs_[i];
-        for (; j < scratchPairs_.size() && scratchPairs_[j].key == base.key; ++j) {
-            const ContactPair& more = scratchPairs_[j];
-            base.trigger = base.trigger || more.trigger;
-            base.impulse += more.impulse;
-            for (int k = 0; k < more.pointCount && base.pointCount < Collision::kMaxContacts; ++k)
-                base.points[size_t(base.pointCount++)] = more.points[size_t(k)];
-        }
-        const PhysicsBody* ra = base.a->attached_;
-        const PhysicsBody* rb = base.b->attached_;
-        Vec2 at;
-        if (base.pointCount > 0) {
-            for (int k = 0; k < base.pointCount; ++k)
-                at += base.points[size_t(k)].point;
-            at = at / float(base.pointCount);
-        } else {
-            at = (ra->preCenter + rb->preCenter) * 0.5f;
-        }
-        auto velocityAt = [&](const PhysicsBody* r) {
-            if (!r->rigidBody) return Vec2{};
-            return r->preVelocity + AngularCross(r->preAngularVelocity, at - r->preCenter);
-        };
-        base.relativeVelocity = velocityAt(rb) - velocityAt(ra);
-        if (out != i) scratchPairs_[out] = std::move(base);
-        ++out;
-        i = j;
+    Vec2 at;
+    if (report.pointCount > 0) {
+        for (int k = 0; k < report.pointCount; ++k)
+            at += report.points[size_t(k)].point;
+        at = at / float(report.pointCount);
+    } else {
+        at = (a.attached_->preCenter + b.attached_->preCenter) * 0.5f;
     }
-    scratchPairs_.resize(out, ContactPair{});
+    report.relativeVelocity = RelativeVelocityAt(*a.attached_, *b.attached_, at);
+    return int(reports_.size() - 1);
+}
 
+int PhysicsWorld::BuildEndReport(Collider& a, Collider& b) {
+    ContactReport& report = reports_.emplace_back();
+    // The two no longer touch: no points and no impulse; the velocities meet half way between the bodies.
+    if (a.attached_ && b.attached_)
+        report.relativeVelocity = RelativeVelocityAt(
+            *a.attached_, *b.attached_, (a.attached_->preCenter + b.attached_->preCenter) * 0.5f);
+    return int(reports_.size() - 1);
+}
+
+uint32_t PhysicsWorld::HandlerOf(EventKind kind, bool trigger) {
+    switch (kind) {
+    case EventKind::Begin:
+        return trigger ? handler::kTriggerEnter : handler::kContactBegin;
+    case EventKind::Stay:
+        return trigger ? handler::kTriggerStay : handler::kContactStay;
+    case EventKind::End:
+        break;
+    }
+    return trigger ? handler::kTriggerExit : handler::kContactEnd;
+}
+
+void PhysicsWorld::CollectContacts() {
+    // Every touching contact by its pair of colliders. The sort is the one contacts were always grouped
+    // by, so that a compound pair adds its points and impulses up in the same order.
+    touching_.clear();
+    for (b2Contact* contact = world_->GetContactList(); contact; contact = contact->GetNext()) {
+        if (!contact->IsTouching()) continue;
+        touching_.push_back(
+            {PairKey(ColliderOf(contact->GetFixtureA())->id_, ColliderOf(contact->GetFixtureB())->id_),
+             contact});
+    }
+    std::sort(touching_.begin(), touching_.end(),
+              [](const TouchingContact& a, const TouchingContact& b) { return a.key < b.key; });
+
+    // A pair is followed from step to step only while an object on either side listens to its kind
+    // (contacts or triggers); an event is kept, and its report built, only when someone listens to it.
     events_.clear();
-    ended_.clear();
-    size_t i = 0, j = 0;
-    while (i < pairs_.size() || j < scratchPairs_.size()) {
-        if (j == scratchPairs_.size() || (i < pairs_.size() && pairs_[i].key < scratchPairs_[j].key)) {
-            events_.push_back({EventKind::End, true, uint32_t(ended_.size())});
-            ended_.push_back(std::move(pairs_[i++]));
-        } else if (i == pairs_.size() || scratchPairs_[j].key < pairs_[i].key) {
-            events_.push_back({EventKind::Begin, false, uint32_t(j++)});
-        } else {
-            if (pairs_[i].trigger == scratchPairs_[j].trigger) {
-                events_.push_back({EventKind::Stay, false, uint32_t(j)});
-            } else {
-                events_.push_back({EventKind::End, true, uint32_t(ended_.size())});
-                ended_.push_back(std::move(pairs_[i]));
-                events_.push_back({EventKind::Begin, false, uint32_t(j)});
-            }
-            ++i;
-            ++j;
+    reports_.clear();
+    newPairs_.clear();
+    size_t old = 0;
+    auto endOld = [&](uint64_t before) {
+        for (; old < pairs_.size() && pairs_[old].key < before; ++old) {
+            const TouchingPair& gone = pairs_[old];
+            Collider* a = ColliderById(uint32_t(gone.key >> 32));
+            Collider* b = ColliderById(uint32_t(gone.key));
+            if (!a || !b) continue; // switched off or destroyed: no report
+            if (!((ListenersOf(*a) | ListenersOf(*b)) & HandlerOf(EventKind::End, gone.trigger))) continue;
+            events_.push_back(
+                {EventKind::End, gone.trigger, gone.key, gone.trigger ? -1 : BuildEndReport(*a, *b)});
         }
+    };
+    auto isSensor = [](const b2Contact* c) {
+        return c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
+    };
+    for (size_t i = 0; i < touching_.size();) {
+        const size_t first = i;
+        const uint64_t key = touching_[i].key;
+        bool trigger = false;
+        for (; i < touching_.size() && touching_[i].key == key; ++i)
+            trigger = trigger || isSensor(touching_[i].contact);
+        Collider* a = ColliderById(uint32_t(key >> 32));
+        Collider* b = ColliderById(uint32_t(key));
+        const uint32_t listeners = a && b ? ListenersOf(*a) | ListenersOf(*b) : 0u;
+        if (!(listeners & (trigger ? handler::kTriggers : handler::kContacts))) continue;
+
+        endOld(key);
+        bool stays = false;
+        if (old < pairs_.size() && pairs_[old].key == key) {
+            stays = pairs_[old].trigger == trigger;
+            if (stays)
+                ++old;
+            else
+                endOld(key + 1); // a trigger that became solid, or the other way round: out, then in
+        }
+        newPairs_.push_back({key, trigger});
+        const EventKind kind = stays ? EventKind::Stay : EventKind::Begin;
+        if (!(listeners & HandlerOf(kind, trigger))) continue;
+        events_.push_back({kind, trigger, key, trigger ? -1 : BuildReport(first, i, *a, *b)});
     }
-    pairs_.swap(scratchPairs_);
+    endOld(std::numeric_limits<uint64_t>::max());
+    pairs_.swap(newPairs_);
 }
 
 void PhysicsWorld::DeliverContacts() {
-    for (const ContactEvent& e : events_)
-        Deliver(e.ended ? ended_[e.index] : pairs_[e.index], e.kind);
+    for (size_t i = 0; i < events_.size(); ++i)
+        Deliver(events_[i]);
     events_.clear();
-    ended_.clear();
 }
 
-void PhysicsWorld::Deliver(const ContactPair& pair, EventKind kind) {
-    if (!pair.a || !pair.b) return;
-    // A collider switched off or deactivated leaves without a report, like one destroyed.
-    if (kind == EventKind::End && (!pair.a->isActiveAndEnabled() || !pair.b->isActiveAndEnabled())) return;
+void PhysicsWorld::Deliver(const ContactEvent& event) {
+    const uint32_t bit = HandlerOf(event.kind, event.trigger);
+    const uint32_t idA = uint32_t(event.key >> 32), idB = uint32_t(event.key);
     for (int side = 0; side < 2; ++side) {
-        if (!pair.a || !pair.b) return; // a handler destroyed one of them
-        Collider& self = side == 0 ? *pair.a : *pair.b;
-        Collider& other = side == 0 ? *pair.b : *pair.a;
+        // Looked up afresh: a handler may have switched off or destroyed either of them.
+        Collider* a = ColliderById(idA);
+        Collider* b = ColliderById(idB);
+        if (!a || !b) return;
+        // A collider switched off or deactivated leaves without a report, like one destroyed.
+        if (event.kind == EventKind::End && (!a->isActiveAndEnabled() || !b->isActiveAndEnabled())) return;
+        Collider& self = side == 0 ? *a : *b;
+        Collider& other = side == 0 ? *b : *a;
         receivers_.clear();
         for (const auto& c : self.sceneObject().components())
-            receivers_.push_back(c.get());
+            if (c->handlers() & bit) receivers_.push_back(c.get());
         if (const RigidBody* body = self.attached_ ? self.attached_->rigidBody : nullptr;
             body && &body->sceneObject() != &self.sceneObject())
             for (const auto& c : body->sceneObject().components())
-                receivers_.push_back(c.get());
+                if (c->handlers() & bit) receivers_.push_back(c.get());
+        if (receivers_.empty()) continue;
 
-        if (pair.trigger) {
+        if (event.trigger) {
             for (Component* c : receivers_) {
                 if (!c->IsAlive() || !c->isActiveAndEnabled() || !other.IsAlive()) continue;
-                switch (kind) {
+                switch (event.kind) {
                 case EventKind::Begin:
                     c->OnTriggerEnter(other);
                     break;
@@ -1165,24 +1273,25 @@ void PhysicsWorld::Deliver(const ContactPair& pair, EventKind kind) {
             }
             continue;
         }
+        const ContactReport& report = reports_[size_t(event.report)];
         Collision collision;
         collision.collider = Ref<Collider>(&other);
         if (RigidBody* body = other.attached_ ? other.attached_->rigidBody : nullptr)
             collision.rigidbody = Ref<RigidBody>(body);
         collision.sceneObject = Ref<SceneObject>(&other.sceneObject());
         collision.thisCollider = Ref<Collider>(&self);
-        const float sign = side == 0 ? -1.0f : 1.0f; // pair data points from a to b
-        collision.relativeVelocity = pair.relativeVelocity * -sign;
-        collision.impulse = pair.impulse * sign;
-        collision.contactCount = pair.pointCount;
-        for (int k = 0; k < pair.pointCount; ++k) {
-            ContactPoint point = pair.points[size_t(k)];
+        const float sign = side == 0 ? -1.0f : 1.0f; // the report points from a to b
+        collision.relativeVelocity = report.relativeVelocity * -sign;
+        collision.impulse = report.impulse * sign;
+        collision.contactCount = report.pointCount;
+        for (int k = 0; k < report.pointCount; ++k) {
+            ContactPoint point = report.points[size_t(k)];
             point.normal = point.normal * sign;
             collision.contacts[size_t(k)] = point;
         }
         for (Component* c : receivers_) {
             if (!c->IsAlive() || !c->isActiveAndEnabled() || !other.IsAlive()) continue;
-            switch (kind) {
+            switch (event.kind) {
             case EventKind::Begin:
                 c->OnContactBegin(collision);
                 break;

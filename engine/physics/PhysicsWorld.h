@@ -5,6 +5,7 @@
 #include "engine/core/Ref.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/RigidBody.h"
 
 #include <array>
@@ -56,6 +57,14 @@ struct PhysicsBody {
 /// breaks, then contact and trigger reports are delivered in a fixed order (by the pair of colliders,
 /// in the order they entered the world). No game code runs inside Box2D's step, so handlers may
 /// destroy objects, add forces, joints and bodies freely.
+///
+/// The world does its bookkeeping on change, not every step: body and collider settings, shapes,
+/// layers and the hierarchy are looked at again only after one of them changed (PhysicsSetting,
+/// Transform::Watch); a joint's sides are found again only when the joints or the bodies' kinds change.
+/// A pair of colliders is followed from step to step only while an object on either side has a
+/// component that overrides a contact (or trigger) handler, and a report is built, and delivered, only
+/// for the handlers overridden. An end report names the other collider and how fast the two part, with
+/// no contact points and no impulse: they no longer touch.
 ///
 /// Gravity comes from the scene settings at every scene load (−9.81 m/s² down unless the scene says
 /// otherwise) and may be changed in between. A 32×32 layer matrix and per-pair exceptions decide
@@ -117,6 +126,7 @@ public:
     void PhysicsStep(float dt) override;
     void AfterPhysicsStep() override;
     void OnSceneUnloaded() override;
+    void OnObjectChanged(SceneObject& object) override;
 
 private:
     friend class RigidBody;
@@ -126,13 +136,20 @@ private:
     friend class Buoyancy;
     struct Callbacks;
 
-    /// Two colliders touching after a step. `a` entered the world first.
-    struct ContactPair {
+    /// Two colliders touching after a step whose objects listen to contacts or triggers, by the ids of
+    /// the two (the lower one first, "a").
+    struct TouchingPair {
         uint64_t key = 0;
-        Ref<Collider> a;
-        Ref<Collider> b;
         bool trigger = false;
-        Vec2 normal;           // from a to b
+    };
+    /// A Box2D contact touching after a step; a compound collider (a capsule is three fixtures) makes
+    /// several for one pair of colliders.
+    struct TouchingContact {
+        uint64_t key;
+        b2Contact* contact;
+    };
+    /// What a contact report tells, from a to b.
+    struct ContactReport {
         Vec2 impulse;          // N·s on b (−impulse on a)
         Vec2 relativeVelocity; // m/s, b's velocity at the contact minus a's, before the step
         std::array<ContactPoint, Collision::kMaxContacts> points{}; // normals from a to b
@@ -141,8 +158,9 @@ private:
     enum class EventKind { Begin, Stay, End };
     struct ContactEvent {
         EventKind kind;
-        bool ended; // index into ended_ rather than pairs_
-        uint32_t index;
+        bool trigger;
+        uint64_t key;
+        int report; // index into reports_; -1 for triggers
     };
     struct JointBreak {
         Ref<Joint> joint;
@@ -164,8 +182,14 @@ private:
     uint32_t IdOf(Collider& c);
     b2Body* groundBody() { return ground_; }
 
-    /// Pending work and moved transforms; `full` also checks every collider and body setting for changes.
+    /// Pending work and moved transforms; `full` also applies changed settings, shapes, layers and
+    /// parents (only when one has changed since the last time).
     void Flush(bool full);
+    /// Asks to hear of changes to `from`'s and its ancestors' scale, parent and layer.
+    static void WatchHierarchy(Transform& from);
+    /// Asks to hear of every change to the transforms a collider's fixtures are built from.
+    static void WatchShape(const Collider& c, const PhysicsBody& owner);
+    friend void NotePhysicsSettingChanged(PhysicsWorld* world);
     void PushMovedTransforms();
     void CreateBody(RigidBody& rb);
     void DestroyBody(PhysicsBody& record);
@@ -186,8 +210,14 @@ private:
     /// True when the body was moved.
     bool TeleportIfMoved(PhysicsBody& record);
     void OnJointGone(Joint& joint);
-    float DriveInertia(b2Joint& joint, bool linear);
-    float SideInertia(b2Body& start, const b2Joint& cut, const b2Body& farSide, Vec2 pivot, bool linear);
+    float DriveInertia(const Joint& joint, bool linear);
+    /// The bodies reached from `start` over joints other than `cut`, in the order they are added up.
+    JointSide FindSide(b2Body& start, const b2Joint& cut, const b2Body& farSide);
+    /// kg·m² about `pivot` (kg when `linear`); infinite for a held side.
+    static float SideInertia(const JointSide& side, Vec2 pivot, bool linear);
+    /// A joint was made or went, or a body began or ceased to be dynamic: the joints' sides are found
+    /// again before their next drive.
+    void JointGraphChanged() { ++jointGraphStamp_; }
 
     void PrepareBodies(float dt);
     /// Turns each jointed piece by the torques its bodies could not take alone, as one rigid turn.
@@ -197,9 +227,20 @@ private:
     void ShowInterpolated(bool stepsOwed, float alpha);
     void CollectJointBreaks(float dt);
     void CollectContacts();
+    /// The handlers the objects a collider reports to override: its own object's and its body's.
+    static uint32_t ListenersOf(const Collider& c);
+    /// The handler that receives an event of that kind.
+    static uint32_t HandlerOf(EventKind kind, bool trigger);
+    /// Builds the report of a pair from its touching contacts [first, last) of touching_.
+    int BuildReport(size_t first, size_t last, Collider& a, Collider& b);
+    int BuildEndReport(Collider& a, Collider& b);
+    float ImpulseOf(const b2Contact* contact);
+    Collider* ColliderById(uint32_t id) const {
+        return id < collidersById_.size() ? collidersById_[id] : nullptr;
+    }
     void DeliverJointBreaks();
     void DeliverContacts();
-    void Deliver(const ContactPair& pair, EventKind kind);
+    void Deliver(const ContactEvent& event);
 
     bool ShouldCollide(const Collider& a, const Collider& b) const;
     static uint64_t PairKey(uint32_t a, uint32_t b);
@@ -210,6 +251,7 @@ private:
     b2Body* ground_ = nullptr; // static body at the origin, for joints held to the world
     bool reloadGravity_ = false;
     bool flushing_ = false;
+    bool settingsChanged_ = true; // a setting, shape, layer or parent changed since the last check
     bool orderDirty_ = false;
     float invDt_ = 50.0f; // 1/s of the last step, for joint reactions
 
@@ -224,12 +266,15 @@ private:
     std::array<uint32_t, 32> layerMasks_; // bit b of entry a: layers a and b touch
     std::unordered_set<uint64_t> ignoredPairs_;
 
-    std::vector<ContactPair> pairs_; // touching after the last step, by key
-    std::vector<ContactPair> scratchPairs_;
-    std::vector<b2Body*> movedScratch_; // bodies placed by code in this flush
-    std::vector<ContactPair> ended_;
+    std::vector<Collider*> collidersById_;  // by id; none while a collider is off or gone
+    std::vector<TouchingPair> pairs_;       // touching after the last step, by key
+    std::vector<TouchingPair> newPairs_;    // scratch
+    std::vector<TouchingContact> touching_; // scratch, by key
+    std::vector<ContactReport> reports_;    // of this step's events
     std::vector<ContactEvent> events_;
-    std::vector<ImpulseRecord> impulses_;
+    std::vector<ImpulseRecord> impulses_; // every contact the solver reported in the step
+    bool impulsesSorted_ = false;
+    std::vector<b2Body*> movedScratch_; // bodies placed by code in this flush
     std::vector<JointBreak> breaks_;
     std::vector<ColliderPiece> pieces_; // scratch
     std::vector<float> key_;            // scratch
@@ -239,6 +284,7 @@ private:
     std::vector<b2Body*> walk_;  // scratch
     std::vector<b2Body*> piece_; // scratch
     uint32_t walkStamp_ = 0;
+    uint32_t jointGraphStamp_ = 1;
 };
 
 } // namespace eng

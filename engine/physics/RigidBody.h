@@ -3,6 +3,7 @@
 #include "engine/assets/Reflection.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsSetting.h"
 
 #include <array>
 
@@ -57,17 +58,21 @@ struct Pose {
 class RigidBody final : public Component {
     FLIPFALL_COMPONENT(RigidBody, Component)
 public:
-    float mass = 1.0f;         // kg
-    bool useAutoMass = false;  // mass from the colliders' densities and areas instead of `mass`
-    float drag = 0.0f;         // 1/s, linear velocity damping
-    float angularDrag = 0.05f; // 1/s, angular velocity damping
-    bool useGravity = true;
-    bool isKinematic = false; // moved only by code (MovePosition/MoveRotation), pushes dynamic bodies
+    // Settings built into the simulated body (PhysicsSetting); a change takes effect at the next step.
+    PhysicsSetting<float> mass{world_, 1.0f};         // kg
+    PhysicsSetting<bool> useAutoMass{world_, false};  // mass from the colliders' densities and areas
+    PhysicsSetting<float> drag{world_, 0.0f};         // 1/s, linear velocity damping
+    PhysicsSetting<float> angularDrag{world_, 0.05f}; // 1/s, angular velocity damping
+    PhysicsSetting<bool> useGravity{world_, true};
+    /// Moved only by code (MovePosition/MoveRotation), pushes dynamic bodies.
+    PhysicsSetting<bool> isKinematic{world_, false};
     RigidBodyInterpolation interpolation = RigidBodyInterpolation::None;
-    float maxAngularVelocity = 2864.79f; // deg/s (50 rad/s); the body never spins faster
-    bool freezeRotation = false;         // the simulation never turns the body
-    bool detectCollisions = true;        // false: its colliders touch nothing (triggers included)
-    bool continuousCollision = false;    // sweeps against other moving bodies too (fast, small bodies)
+    float maxAngularVelocity = 2864.79f;                // deg/s (50 rad/s); the body never spins faster
+    PhysicsSetting<bool> freezeRotation{world_, false}; // the simulation never turns the body
+    /// False: its colliders touch nothing (triggers included).
+    PhysicsSetting<bool> detectCollisions{world_, true};
+    /// Sweeps against other moving bodies too (fast, small bodies).
+    PhysicsSetting<bool> continuousCollision{world_, false};
 
     static void Describe(TypeBuilder<RigidBody>& t);
 

@@ -25,28 +25,41 @@ bool Contains(std::string_view text, std::string_view fragment) {
 
 } // namespace
 
+JointMatchRule JointMatchRule::For(const JointAngleCalculationInfo& info, std::string_view limbName) {
+    JointMatchRule rule;
+    rule.clamp = Contains(limbName, "arm2") || Contains(limbName, "leg3") ? &PhysicsUtils::ArmsClampAngle
+                                                                          : &PhysicsUtils::StandartClampAngle;
+    rule.againstSpine = Contains(limbName, "leg1");
+    rule.offset = info.worldAngleToZeroAngle +
+                  PhysicsUtils::GetSignedAngle(info.startTargetLocalRotation, info.startJointRotation);
+    return rule;
+}
+
 void PhysicsUtils::MatchJointWithTransform(const JointAngleCalculationInfo& info, std::string_view limbName,
                                            const IStickmanSkeletonHolder& animationController) {
+    if (!info.joint || !info.targetTransform) return;
+    const JointMatchRule rule = JointMatchRule::For(info, limbName);
+    const eng::Transform* spine = nullptr;
+    if (rule.againstSpine)
+        if (const StickmanSkeletonLimb* spine0 =
+                StickmanSkeletonUtils::GetSkeletonLimb(animationController.GetSkeletonLimbs(), "spine0"))
+            spine = spine0->GetLimbTransform();
+    MatchJointWithTransform(info, rule, spine);
+}
+
+void PhysicsUtils::MatchJointWithTransform(const JointAngleCalculationInfo& info, const JointMatchRule& rule,
+                                           const eng::Transform* twinSpine0) {
     eng::HingeJoint* joint = info.joint.Get();
     const eng::Transform* target = info.targetTransform.Get();
     if (!joint || !target) return;
 
-    const AngleClamper clamp =
-        Contains(limbName, "arm2") || Contains(limbName, "leg3") ? &ArmsClampAngle : &StandartClampAngle;
-
     eng::Rotation animated = target->localRotation();
-    if (Contains(limbName, "leg1")) {
+    if (rule.againstSpine) {
         // The twin's thighs hang from its root beside "spine0", so their joint angle is read against it.
-        const StickmanSkeletonLimb* spine0 =
-            StickmanSkeletonUtils::GetSkeletonLimb(animationController.GetSkeletonLimbs(), "spine0");
-        const eng::Transform* spine = spine0 ? spine0->GetLimbTransform() : nullptr;
-        const eng::Rotation spineLocal = spine ? spine->localRotation() : eng::Rotation::Identity();
+        const eng::Rotation spineLocal = twinSpine0 ? twinSpine0->localRotation() : eng::Rotation::Identity();
         animated = animated * eng::Rotation::Euler(90.0f) * spineLocal.Inverse();
     }
-    const float a = animated.EulerZ();
-    const float offset =
-        info.worldAngleToZeroAngle + GetSignedAngle(info.startTargetLocalRotation, info.startJointRotation);
-    joint->spring.targetPosition = clamp(a + offset);
+    joint->spring.targetPosition = rule.clamp(animated.EulerZ() + rule.offset);
 }
 
 void PhysicsUtils::MatchJointWithTransform(eng::HingeJoint& joint, const eng::Transform& target) {

@@ -16,6 +16,16 @@
 /// Picks one of the two angle-wrapping rules (degrees in, degrees out).
 using AngleClamper = float (*)(float);
 
+/// What the joint-matching rule reads from a limb's name and its start rotations, found once per limb so
+/// that the rule run every frame matches no names.
+struct JointMatchRule {
+    AngleClamper clamp = nullptr; // ArmsClampAngle for forearms and feet, StandartClampAngle otherwise
+    bool againstSpine = false;    // a thigh: its angle is read against the twin's "spine0"
+    float offset = 0.0f;          // degrees, added to the twin limb's angle
+
+    static JointMatchRule For(const JointAngleCalculationInfo& info, std::string_view limbName);
+};
+
 /// Stateless physics helpers of the stick figures. Angles in degrees, the angle of a rotation being its
 /// z angle in [0, 360).
 struct PhysicsUtils {
@@ -23,6 +33,9 @@ struct PhysicsUtils {
     /// parent since initialization; spring strength and damper stay.
     static void MatchJointWithTransform(const JointAngleCalculationInfo& info, std::string_view limbName,
                                         const IStickmanSkeletonHolder& animationController);
+    /// The same with the limb's rule found beforehand and the twin's "spine0" transform (none: identity).
+    static void MatchJointWithTransform(const JointAngleCalculationInfo& info, const JointMatchRule& rule,
+                                        const eng::Transform* twinSpine0);
     /// The joint's spring target becomes the target's world angle.
     static void MatchJointWithTransform(eng::HingeJoint& joint, const eng::Transform& target);
 

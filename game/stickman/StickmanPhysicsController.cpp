@@ -162,6 +162,17 @@ void StickmanPhysicsController::Initialize(IStickmanPhysicsAnimation& driver) {
         info.targetTransform = target;
         info.worldAngleToZeroAngle = -own->rotation().EulerZ();
     }
+    // The joint-matching rule of every limb, found from its name once rather than every frame.
+    jointMatchRules_.clear();
+    for (const eng::Ref<StickmanPhysicsLimb>& ref : physicsLimbs) {
+        const StickmanPhysicsLimb* limb = ref.Get();
+        jointMatchRules_.push_back(
+            limb ? JointMatchRule::For(limb->jointAngleCalculationInfo, limb->GetLimbName())
+                 : JointMatchRule{});
+    }
+    const StickmanSkeletonLimb* spine0 =
+        twin ? StickmanSkeletonUtils::GetSkeletonLimb(twin->GetSkeletonLimbs(), "spine0") : nullptr;
+    twinSpine0_ = spine0 ? spine0->GetLimbTransform() : nullptr;
 
     // A hinge measures its angle from the pose it is built in, and the twin may be placed onto another
     // pose right after this: build the joints now, in the template's pose the offsets above refer to.
@@ -294,10 +305,17 @@ void StickmanPhysicsController::MatchJointsWithAnimation() {
     const IStickmanPhysicsAnimation* driver = animationPhysicsController.Get();
     const IStickmanSkeletonHolder* twin = driver ? driver->GetAnimationSkeleton() : nullptr;
     if (!twin) return;
-    for (const eng::Ref<StickmanPhysicsLimb>& ref : physicsLimbs) {
-        const StickmanPhysicsLimb* limb = ref.Get();
+    const bool resolved = jointMatchRules_.size() == physicsLimbs.size();
+    const eng::Transform* spine0 = twinSpine0_.Get();
+    for (size_t i = 0; i < physicsLimbs.size(); ++i) {
+        const StickmanPhysicsLimb* limb = physicsLimbs[i].Get();
         if (!limb || limb->physicsLimbType != PhysicsLimbType::child || !limb->hj) continue;
-        PhysicsUtils::MatchJointWithTransform(limb->jointAngleCalculationInfo, limb->GetLimbName(), *twin);
+        if (resolved)
+            PhysicsUtils::MatchJointWithTransform(limb->jointAngleCalculationInfo, jointMatchRules_[i],
+                                                  spine0);
+        else
+            PhysicsUtils::MatchJointWithTransform(limb->jointAngleCalculationInfo, limb->GetLimbName(),
+                                                  *twin);
     }
 }
 

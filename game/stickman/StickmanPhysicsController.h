@@ -14,6 +14,7 @@
 #include "game/stickman/IDamageable.h"
 #include "game/stickman/IGrabListener.h"
 #include "game/stickman/IStickmanPhysicsAnimation.h"
+#include "game/stickman/PhysicsUtils.h"
 #include "game/stickman/StickmanPhysicsLimb.h"
 #include "game/stickman/StickmanSkeletonLimb.h"
 #include "game/stickman/StickmanSkeletonUtils.h"
@@ -245,6 +246,8 @@ private:
 
     JointsFrequencyState jointsFrequencyState_ = JointsFrequencyState::weak_3_joint;
     StickmanConnectedLimbs connectedLimbs_;      // twin limb to ragdoll limb, built by Initialize
+    std::vector<JointMatchRule> jointMatchRules_; // one per physics limb, found by Initialize
+    eng::Ref<eng::Transform> twinSpine0_;         // the twin's "spine0" limb, found by Initialize
     std::vector<eng::Collider*> overlapScratch_; // for the ground test, kept to avoid allocating
     std::vector<eng::Collider*> grabScratch_;    // for the grab search
 };

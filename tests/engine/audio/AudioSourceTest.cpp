@@ -131,6 +131,35 @@ TEST_F(AudioTest, LoadAllGivesEveryClipOfTheFolderInNameOrder) {
     EXPECT_TRUE(Log::Contains("Sound clip \"broken\""));
 }
 
+// A clip is read whole only when it is first played: loading reads its header, and a game running
+// silent never reads the samples at all. A file gone by then is one error, and the clip stays silent.
+TEST_F(AudioTest, SamplesAreReadWhenFirstPlayedAndNeverWhenSilent) {
+    const struct {
+        const char* what;
+        AudioOutput output;
+        int errors;
+    } cases[] = {{"heard", AudioOutput::Device, 1}, {"silent", AudioOutput::None, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("gone", Tone(0.25, 440.0));
+        Log::Clear();
+        Engine other;
+        ASSERT_TRUE(AudioSystem::Of(other).SetOutput(c.output));
+        AudioClip* clip = AudioSystem::Of(other).LoadClip("gone");
+        ASSERT_NE(clip, nullptr);
+        EXPECT_FLOAT_EQ(clip->length(), 0.25f);
+        fs::remove(root / "Sounds" / "gone.wav");
+        SceneObject& o = other.CreateObject("speaker");
+        auto* source = o.AddComponent<AudioSource>();
+        for (int i = 0; i < 2; ++i) {
+            source->PlayOneShot(clip);
+            other.RunFrame(0.02f);
+        }
+        EXPECT_FALSE(source->isPlaying());
+        EXPECT_EQ(Log::Count("gone.wav: cannot open the file"), c.errors);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sources on a real output (OpenAL Soft's null device in the test environment)
 
@@ -421,6 +450,42 @@ TEST_F(LoopbackTest, TimeFollowsTheMainClip) {
     source.UnPause();
     Peak(0.35);
     EXPECT_FALSE(source.isPlaying());
+}
+
+// A clip longer than the audio system's limit plays from its file a piece at a time: it sounds all
+// through, its time follows, it ends by itself or, looping, goes on until it is stopped.
+TEST_F(LoopbackTest, ALongClipPlaysFromItsFileToItsEndOrRoundAgain) {
+    audio().streamLongerThan = 0.3f;
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        AudioSource& source = NewSource("stereo"); // 0.5 s, two pieces
+        source.SetLoop(loop);
+        source.Play();
+        ASSERT_TRUE(source.isPlaying());
+        EXPECT_LE(audio().voiceCount(), 1u);
+        int silentBlocks = 0;
+        double heard = 0.0, lastTime = -1.0;
+        bool timeMoved = false;
+        for (int block = 0; block < 150 && source.isPlaying(); ++block) { // up to 1.5 s in 10 ms blocks
+            if (Peak(0.01) <= kSilence) ++silentBlocks;
+            heard += 0.01;
+            timeMoved = timeMoved || source.time() > lastTime;
+            lastTime = source.time();
+            engine.RunFrame(0.01f); // refills the queue
+        }
+        EXPECT_TRUE(timeMoved);
+        if (loop) {
+            EXPECT_TRUE(source.isPlaying());
+            EXPECT_LE(silentBlocks, 2); // no gap where it starts over
+            source.Stop();
+            EXPECT_FALSE(source.isPlaying());
+        } else {
+            EXPECT_NEAR(heard, 0.5, 0.05);
+        }
+        engine.RunFrame(0.01f);
+        EXPECT_EQ(audio().voiceCount(), 0u);
+        engine.Destroy(source.sceneObject());
+    }
 }
 
 } // namespace

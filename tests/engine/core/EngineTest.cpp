@@ -175,6 +175,48 @@ TEST_F(EngineTest, InstantiateCopiesFieldsAndInnerReferences) {
     EXPECT_FLOAT_EQ(copy->transform().position().x, 3.0f);
 }
 
+/// Overrides the update in private.
+class PrivateUpdater : public Component {
+    FLIPFALL_COMPONENT(PrivateUpdater, Component)
+    void OnUpdate() override { gCalls.push_back("private:update"); }
+};
+
+/// Overrides only a contact handler.
+class ContactEnds : public Component {
+    FLIPFALL_COMPONENT(ContactEnds, Component)
+public:
+    void OnContactEnd(const Collision&) override {}
+};
+
+/// A type without a description of its own: it reads as its base's, so nothing is known of it.
+class Undescribed : public ContactEnds {
+public:
+    void OnLateUpdate() override { gCalls.push_back("undescribed:late"); }
+};
+
+// Each phase of a frame calls only the components whose type overrides its handler; a component
+// whose class has no description of its own is called in every phase, whatever its base says.
+TEST_F(EngineTest, HandlersReachTheComponentsThatOverrideThem) {
+    SceneObject& o = engine.CreateObject("o");
+    const struct {
+        Component* component;
+        uint32_t handlers;
+    } cases[] = {
+        {o.AddComponent<PrivateUpdater>(), handler::kUpdate},
+        {o.AddComponent<ContactEnds>(), handler::kContactEnd},
+        {o.AddComponent<Undescribed>(), handler::kAll},
+        {o.AddComponent<Recorder>(), handler::kFixedUpdate | handler::kUpdate | handler::kLateUpdate},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.component->handlers(), c.handlers) << c.component->Type().name();
+    EXPECT_EQ(o.handlers(), handler::kAll);
+    gCalls.clear();
+    engine.time().SetFixedDeltaTime(0.02f);
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"r:start", "r:fixed", "private:update", "r:update",
+                                                "undescribed:late", "r:late"}));
+}
+
 } // namespace
 } // namespace eng
 

@@ -49,6 +49,14 @@ TEST_F(ContactTest, DroppedBallReportsBeginStayEndToBothObjects) {
     EXPECT_EQ(ballLog->ends, 1);
     EXPECT_EQ(groundLog->ends, 1);
     EXPECT_EQ(ballLog->begins, 1);
+    // The two no longer touch: the end names the other one and how fast they part, with no points and no
+    // impulse.
+    const Collision& parted = ballLog->endReports[0];
+    EXPECT_EQ(parted.collider.Get(), &ground);
+    EXPECT_EQ(parted.contactCount, 0);
+    EXPECT_EQ(parted.impulse, Vec2{});
+    EXPECT_NEAR(parted.relativeVelocity.y, -10.0f, 0.5f);
+    EXPECT_NEAR(groundLog->endReports[0].relativeVelocity.y, 10.0f, 0.5f);
 }
 
 TEST_F(ContactTest, BodyCrossingATriggerEntersStaysAndExitsOnce) {

@@ -21,6 +21,7 @@ public:
     int begins = 0, stays = 0, ends = 0;
     int enters = 0, staysInTrigger = 0, exits = 0;
     std::vector<Collision> beginReports;
+    std::vector<Collision> endReports;
     std::vector<Collider*> triggerOthers;
     std::function<void(const Collision&)> onBegin;
     std::function<void(Collider&)> onEnter;
@@ -31,7 +32,10 @@ public:
         if (onBegin) onBegin(c);
     }
     void OnContactStay(const Collision&) override { ++stays; }
-    void OnContactEnd(const Collision&) override { ++ends; }
+    void OnContactEnd(const Collision& c) override {
+        ++ends;
+        endReports.push_back(c);
+    }
     void OnTriggerEnter(Collider& other) override {
         ++enters;
         triggerOthers.push_back(&other);

@@ -2,6 +2,7 @@
 #include "engine/physics/Physics.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace eng::testing {
@@ -226,6 +227,127 @@ TEST_F(RigidBodyTest, CollidersMoveBetweenStaticAndABodyAsBodiesComeAndGo) {
     EXPECT_EQ(world().bodyCount(), 1);
     EXPECT_EQ(Physics::OverlapCircle({1.02f, 0.0f}, 0.1f), (std::vector<Collider*>{collider}));
 }
+
+/// A built compound body: a 1 m box on "body" at (0, 5) and a disc of 0.25 m on its child "part" 1 m to
+/// the right, in a world without gravity.
+struct BuiltBody {
+    SceneObject* holder; // an empty root the body is not under yet
+    SceneObject* body;
+    SceneObject* part;
+    RigidBody* rb;
+    BoxCollider* box;
+    CircleCollider* disc;
+};
+
+/// What the world has built: the widths of the boxes and the discs (centre and radius).
+struct Built {
+    float boxWidth = 0.0f;
+    bool boxTrigger = false;
+    Vec2 discCenter;
+    float discRadius = 0.0f;
+};
+
+struct ChangeCase {
+    const char* name;
+    void (*change)(BuiltBody&);
+    Built expected;
+    float mass;                         // kg the body simulates with afterwards (0: kinematic)
+    void (*then)(BuiltBody&) = nullptr; // a second change, a step after the first
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BuiltChangeTest : public PhysicsTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// A setting, a shape, a scale or a placement changed after the body was built takes effect at the next
+// step, as the world hears of the change rather than looking at every setting in every step.
+TEST_P(BuiltChangeTest, TakesEffectAtTheNextStep) {
+    world().SetGravity({0.0f, 0.0f});
+    BuiltBody b;
+    b.holder = &Object("holder", {0.0f, 0.0f});
+    b.body = &Object("body", {0.0f, 5.0f});
+    b.rb = b.body->AddComponent<RigidBody>();
+    b.box = b.body->AddComponent<BoxCollider>();
+    b.part = &Object("part", {1.0f, 5.0f}, 0.0f, b.body);
+    b.disc = b.part->AddComponent<CircleCollider>();
+    b.disc->radius = 0.25f;
+    Steps(1);
+    GetParam().change(b);
+    Steps(1);
+    if (GetParam().then) {
+        GetParam().then(b);
+        Steps(1);
+    }
+    Built built;
+    world().VisitColliderOutlines([&](const PhysicsWorld::ColliderOutline& o) {
+        if (o.corners.empty()) {
+            built.discCenter = o.center;
+            built.discRadius = o.radius;
+            return;
+        }
+        float lo = o.corners.front().x, hi = lo;
+        for (Vec2 c : o.corners) {
+            lo = std::min(lo, c.x);
+            hi = std::max(hi, c.x);
+        }
+        built.boxWidth = hi - lo;
+        built.boxTrigger = o.trigger;
+    });
+    const Built& e = GetParam().expected;
+    EXPECT_NEAR(built.boxWidth, e.boxWidth, 0.03f); // the simulation rounds a box by a thin skin
+    EXPECT_EQ(built.boxTrigger, e.boxTrigger);
+    EXPECT_NEAR(built.discCenter.x, e.discCenter.x, 1e-3f);
+    EXPECT_NEAR(built.discCenter.y, e.discCenter.y, 1e-3f);
+    EXPECT_NEAR(built.discRadius, e.discRadius, 1e-4f);
+    EXPECT_NEAR(b.rb->simulatedMass(), GetParam().mass, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, BuiltChangeTest,
+    ::testing::Values(
+        ChangeCase{"Nothing", [](BuiltBody&) {}, {1.0f, false, {1.0f, 5.0f}, 0.25f}, 1.0f},
+        ChangeCase{"BoxSize",
+                   [](BuiltBody& b) {
+                       b.box->size = {2.0f, 1.0f};
+                   },
+                   {2.0f, false, {1.0f, 5.0f}, 0.25f},
+                   1.0f},
+        ChangeCase{"Trigger",
+                   [](BuiltBody& b) { b.box->isTrigger = true; },
+                   {1.0f, true, {1.0f, 5.0f}, 0.25f},
+                   1.0f},
+        ChangeCase{"DiscRadius",
+                   [](BuiltBody& b) { b.disc->radius = 0.5f; },
+                   {1.0f, false, {1.0f, 5.0f}, 0.5f},
+                   1.0f},
+        ChangeCase{"Mass", [](BuiltBody& b) { b.rb->mass = 3.0f; }, {1.0f, false, {1.0f, 5.0f}, 0.25f}, 3.0f},
+        ChangeCase{"Kinematic",
+                   [](BuiltBody& b) { b.rb->isKinematic = true; },
+                   {1.0f, false, {1.0f, 5.0f}, 0.25f},
+                   0.0f},
+        ChangeCase{"BodyScale",
+                   [](BuiltBody& b) {
+                       b.body->transform().SetLocalScale({2.0f, 2.0f, 1.0f});
+                   },
+                   {2.0f, false, {2.0f, 5.0f}, 0.5f},
+                   1.0f},
+        ChangeCase{"PartPlacement",
+                   [](BuiltBody& b) {
+                       b.part->transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+                   },
+                   {1.0f, false, {0.0f, 6.0f}, 0.25f},
+                   1.0f},
+        // Under a new parent, the new parent's scale counts too.
+        ChangeCase{"ScaleOfANewParent",
+                   [](BuiltBody& b) { b.body->transform().SetParent(&b.holder->transform()); },
+                   {2.0f, false, {2.0f, 10.0f}, 0.5f},
+                   1.0f,
+                   [](BuiltBody& b) {
+                       b.holder->transform().SetLocalScale({2.0f, 2.0f, 1.0f});
+                   }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RigidBodyTest, BodyComesBackWithItsVelocityAfterItsObjectIsDeactivated) {
     world().SetGravity({0.0f, 0.0f});
