@@ -2,6 +2,7 @@
 
 #include "app/PhysicsDebugView.h"
 #include "app/Report.h"
+#include "app/StoreNotice.h"
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -47,6 +48,7 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
     }
     const InputScript::Player player = ScriptPlayerFor(engine); // also makes the input before the scene
     InstallPhysicsDebugView(engine, render);
+    if (!run.screenshot.empty()) InstallStoreNotice(engine, render, prefs); // the picture shows what a player sees
     GameEvents::SetTriggerObserver([&](GameEvent e) { record.events.push_back({engine.time().time(), eng::EnumName(e)}); });
 
     if (!outcome.error.empty()) {

@@ -8,6 +8,7 @@
 #include "app/PhysicsDebugView.h"
 #include "app/InputScript.h"
 #include "app/Report.h"
+#include "app/StoreNotice.h"
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
@@ -85,6 +86,7 @@ int RunWindow(const CommandLine& cl) {
     }
     const InputScript::Player player = ScriptPlayerFor(engine);
     InstallPhysicsDebugView(engine, render);
+    InstallStoreNotice(engine, render, prefs);
     RunRecord record;
     GameEvents::SetTriggerObserver([&](GameEvent e) { record.events.push_back({engine.time().time(), eng::EnumName(e)}); });
     const std::string scene = cl.scene.empty() ? DefaultScene() : cl.scene;

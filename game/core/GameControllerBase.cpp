@@ -145,14 +145,17 @@ void GameControllerBase::SkipLevel() {
 
 void GameControllerBase::PayLevelReward(const std::string& levelKey, const std::string& nextLevelKey) {
     eng::Prefs& prefs = eng::Prefs::Current();
+    // The coins, the level's completion and the next level's unlock are one save: a kill keeps all
+    // of them or none, never coins paid for a level that still waits to be won.
+    eng::Prefs::Transaction win(prefs);
     firstPass = prefs.GetInt(levelKey, SerializedGameData::lockedLevel) != SerializedGameData::completedLevel;
     levelReward = firstPass ? levelData.firstReward : levelData.susequentReward;
     GameData* data = GameData::instance();
-    data->SetMoneyUnsaved(data->money() + levelReward);
+    data->money(data->money() + levelReward);
     prefs.SetInt(levelKey, SerializedGameData::completedLevel);
     if (prefs.GetInt(nextLevelKey, SerializedGameData::lockedLevel) != SerializedGameData::completedLevel)
         prefs.SetInt(nextLevelKey, SerializedGameData::unlockedLevel);
-    prefs.Save();
+    win.Commit();
 }
 
 bool GameControllerBase::OfferVote() const {

@@ -10,8 +10,10 @@ int GameData::money() {
 }
 
 void GameData::money(int value) {
-    SetMoneyUnsaved(value);
-    eng::Prefs::Current().Save();
+    _money = value;
+    eng::Prefs& prefs = eng::Prefs::Current();
+    prefs.SetInt(kMoneyKey, value);
+    prefs.Save();
 }
 
 void GameData::SetMoneyUnsaved(int value) {

@@ -47,7 +47,8 @@ public:
 
     /// The stored balance (1000 when none is stored).
     int money();
-    /// Stores the balance and saves the store at once. No lower bound.
+    /// Stores the balance and saves the store at once, or with the rest of an open
+    /// eng::Prefs::Transaction (a win, a purchase). No lower bound.
     void money(int value);
     /// Sets the balance in the store's memory only. A purchase sets its item the same way and then
     /// saves once, so that coins and item are written in one transaction and never part.

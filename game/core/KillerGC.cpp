@@ -41,7 +41,8 @@ void KillerGC::OnStart() {
         if (display->gameInfoBar)
             display->gameInfoBar->SetLevelInfo("Killer Mode " + std::to_string(levelID + 1));
     }
-    SceneTransitionCanvas::instance()->DisableTransition();
+    // None when its template could not be loaded (the error is logged): the scene plays uncovered.
+    if (SceneTransitionCanvas* overlay = SceneTransitionCanvas::instance()) overlay->DisableTransition();
     if (PlayerWeaponSystem* weapon = WeaponSystem()) {
         if (canUseWeapon)
             weapon->ShowWeapon();

@@ -316,6 +316,7 @@ void StuntShopManager::AskToBuy(StuntInfo& stunt, std::function<void()> declined
                            std::to_string(stunt.price) + "$ ?",
                        {DialogButtonSettings{"No", dialog->defaultNoColor, declined},
                         DialogButtonSettings{"Yes", dialog->defaultYesColor, [this, info, accepted, declined] {
+                                                 eng::Prefs::Transaction purchase;
                                                  if (!BuyStunt(*info)) {
                                                      declined();
                                                      return;
@@ -414,7 +415,8 @@ void StuntShopManager::OfferCellSlot(ShopStuntInventoryCell& cell) {
                                                  ShopStuntInventoryCell* c = ref.Get();
                                                  GameData& data = *GameData::instance();
                                                  if (!c || data.money() < c->unlockPrice) return;
-                                                 data.SetMoneyUnsaved(data.money() - c->unlockPrice);
+                                                 eng::Prefs::Transaction purchase; // coins and cell
+                                                 data.money(data.money() - c->unlockPrice);
                                                  c->SetCellBlocked(false);
                                                  UnlockCellSlot(c->cellID);
                                              }}});

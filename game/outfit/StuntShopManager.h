@@ -110,7 +110,7 @@ private:
     static void PlaceInCell(ShopStuntButton& button, ShopStuntInventoryCell& cell);
     /// The purchase question for `stunt`: "No" runs `declined`, "Yes" runs `accepted` and then buys.
     void AskToBuy(StuntInfo& stunt, std::function<void()> declined, std::function<void()> accepted);
-    /// Marks the stunt owned and takes its price from the coins, in memory; false when the coins no
-    /// longer cover it. The caller saves.
+    /// Marks the stunt owned and takes its price from the coins; false when the coins no longer cover
+    /// it. The caller holds the eng::Prefs::Transaction that saves both with the loadout.
     bool BuyStunt(StuntInfo& stunt);
 };

@@ -80,6 +80,7 @@ void AbilitiesCanvas::SaveData() {
 
 void AbilitiesCanvas::ClickProperty(AbilityProperty* prop, int dir) {
     if (!prop) return;
+    eng::Prefs::Transaction purchase; // the coins and the ability's level in one save
     const int last = prop->levelCount() - 1;
     const int u = prop->Used();
     if (dir == -1) {

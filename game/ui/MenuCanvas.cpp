@@ -83,7 +83,8 @@ void MenuCanvas::OnStart() {
     const eng::Prefs& store = eng::Prefs::Current();
     if (store.GetInt(MainMenuGC::kSpawnClickKey, 0) == 0)
         if (eng::SceneObject* hint = spawnClickGroup.Get()) hint->SetActive(true);
-    SceneTransitionCanvas::instance()->DisableTransition();
+    // None when its template could not be loaded (the error is logged): the scene plays uncovered.
+    if (SceneTransitionCanvas* overlay = SceneTransitionCanvas::instance()) overlay->DisableTransition();
     if (eng::Text* text = youtubePrizeText.Get()) text->text = MoneyStr(youtubePrizeAmount);
     if (store.GetInt(kYouTubeKey, 0) == 1) EnableYouTubePrize(false);
     if (eng::Button* button = promoteButton.Get()) {
@@ -180,10 +181,10 @@ void MenuCanvas::OpenDiscord() { OpenPage("discord"); }
 void MenuCanvas::OpenYoutube() {
     eng::Prefs& store = eng::Prefs::Current();
     if (store.GetInt(kYouTubeKey, 0) == 0) {
+        eng::Prefs::Transaction prize(store); // the flag and the coins in one save
         GameData& data = *GameData::instance();
         store.SetInt(kYouTubeKey, 1);
-        data.SetMoneyUnsaved(data.money() + youtubePrizeAmount); // the flag and the coins in one save
-        store.Save();
+        data.money(data.money() + youtubePrizeAmount);
     }
     EnableYouTubePrize(false);
     OpenPage("videoChannel");

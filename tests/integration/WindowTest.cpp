@@ -557,4 +557,48 @@ TEST(WindowTest, AReplayInAWindowShowsTheZoneTheAimTheHintAndFitsEveryShape) {
 }
 
 
+// A store that cannot be read is set aside, and the player is told so on screen, once: the next start,
+// on the fresh store, says nothing. The first picture is kept in the build folder (window-notice.png).
+TEST(WindowTest, ADamagedStoreIsToldToThePlayerOnce) {
+    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup installs them)";
+    const fs::path dir = fs::temp_directory_path() / ("flipfall-notice-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / eng::Prefs::kFileName).close(); // an empty file is no store
+    const std::string display = ":" + std::to_string(150 + (::getpid() + 175) % 700);
+    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
+                             {}, dir / "xvfb.log");
+    ASSERT_GT(xvfb, 0);
+    std::this_thread::sleep_for(1s);
+    const std::string env = "DISPLAY=" + display;
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "the start that found the store damaged" : "the next start");
+        const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", "Sandbox", "--data-dir", (dir / "data").string()},
+                                 {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                                 dir / "game.log");
+        ASSERT_GT(game, 0);
+        const std::string window = WaitForWindow(env);
+        ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
+        Capture(env + " xdotool windowmove " + window + " 0 0");
+        Screen screen;
+        bool drawn = false, shown = false;
+        for (int i = 0; i < 30 && !shown; ++i) {
+            std::this_thread::sleep_for(100ms);
+            if (!ReadScreen(dir / "Xvfb_screen0", screen)) continue;
+            drawn = drawn || screen.Pixel(60, 200) != screen.Pixel(640, 360);
+            // The strip across the top is red: much more red than green or blue.
+            const uint32_t top = screen.Pixel(640, 8);
+            shown = (top >> 16 & 0xFF) > 110 && (top >> 8 & 0xFF) < 60 && (top & 0xFF) < 60;
+        }
+        EXPECT_TRUE(drawn || shown) << "the window showed nothing";
+        EXPECT_EQ(shown, damaged);
+        if (shown) SavePng(screen, fs::path(FLIPFALL_BUILD_DIR) / "window-notice.png");
+        kill(game, SIGTERM);
+        waitpid(game, nullptr, 0);
+    }
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    fs::remove_all(dir);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataFolder.h"
+#include "tests/support/ChildProcess.h"
 
 #include <chrono>
 #include <climits>
@@ -469,30 +470,15 @@ TEST_F(PrefsTest, KillDuringSaveLeavesOneWholeSave) {
 
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeFds[0]);
-            SaveGenerationsUntilKilled(File(), pipeFds[1]);
-        }
-        close(pipeFds[1]);
+        ChildProcess child([this](int tell) { SaveGenerationsUntilKilled(File(), tell); });
+        ASSERT_TRUE(child.started());
 
         // Every other round waits until the child has saved once, so those kills always land after a
         // save the store must keep; the others may also land in the child's start-up.
         int confirmed = 0;
-        bool confirmFailed = false;
-        if (round % 2 == 1) {
-            pollfd wait{pipeFds[0], POLLIN, 0};
-            confirmFailed = poll(&wait, 1, 10000) != 1 ||
-                            read(pipeFds[0], &confirmed, sizeof confirmed) != ssize_t(sizeof confirmed);
-        }
+        const bool confirmFailed = round % 2 == 1 && !child.Read(&confirmed, sizeof confirmed);
         std::this_thread::sleep_for(std::chrono::microseconds(sleepUs(random)));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(pipeFds[0]);
+        const int status = child.Kill();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the child stopped by itself (exit status " << WEXITSTATUS(status) << ": 3 = a save failed)";
         ASSERT_FALSE(confirmFailed) << "the child never reported a save";
