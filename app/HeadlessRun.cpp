@@ -59,10 +59,11 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
         const double start = engine.time().realtime();
         for (int64_t i = 0; i < run.frames && !engine.quitRequested(); ++i) {
             if (run.script && !run.script->Play(engine.time().realtime() - start, player, outcome.error)) break;
+            if (run.beforeFrame) run.beforeFrame(engine);
             engine.RunFrame(float(run.dt));
             ++record.frames;
             if (engine.sceneLoadFailed()) {
-                outcome.error = "the scene '" + engine.activeSceneName() + "' could not be loaded";
+                outcome.error = "the scene '" + engine.lastSceneAskedFor() + "' could not be loaded";
                 break;
             }
             if (!engine.missingScene().empty()) {

@@ -27,6 +27,8 @@ struct HeadlessRun {
     int screenHeight = 0;              //   1280x720 for a screenshot
     /// Asked after every frame; true ends the run early (the checker stops once a level is decided).
     std::function<bool(const eng::Engine&)> stop;
+    /// Called before every frame, after the script's events are played: a player made by code acts.
+    std::function<void(eng::Engine&)> beforeFrame;
 };
 
 struct HeadlessOutcome {

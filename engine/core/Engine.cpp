@@ -319,6 +319,7 @@ bool Engine::RequireScene(const std::string& nameOrPath) {
 
 bool Engine::LoadSceneNow(const std::string& nameOrPath) {
     hasPendingScene_ = false;
+    lastSceneAskedFor_ = nameOrPath;
     if (!RequireScene(nameOrPath)) {
         // Nothing is unloaded for a scene that is not there; only a start without any scene fails.
         if (activeSceneName_.empty()) sceneLoadFailed_ = true;

@@ -134,6 +134,8 @@ public:
     bool RequireScene(const std::string& nameOrPath);
     /// The last scene asked for that does not exist; empty when there was none.
     const std::string& missingScene() const { return missingScene_; }
+    /// The scene the last load asked for: the one that failed, when sceneLoadFailed().
+    const std::string& lastSceneAskedFor() const { return lastSceneAskedFor_; }
 
     // Frame.
     /// One frame of `realDelta` real seconds.
@@ -202,6 +204,7 @@ private:
     std::string pendingScene_;
     bool hasPendingScene_ = false;
     bool sceneLoadFailed_ = false;
+    std::string lastSceneAskedFor_;
     bool quitRequested_ = false;
     bool anyDestroyed_ = false;
     double fixedAccumulator_ = 0.0;
