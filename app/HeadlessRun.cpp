@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "engine/platform/WebClient.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
@@ -32,6 +33,12 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
     GameEvents::UnregisterAllEvents(); // nothing of an earlier run in this process answers this one
 
     eng::Engine engine;
+    // Work from other threads (web answers, the SDKs' callbacks) reaches the game at the same frame on
+    // every run, and the network stays off unless the run asks for it.
+    engine.mainThread().SetLockstep(true);
+    eng::WebSettings web = eng::WebSettings::Defaults();
+    web.online = run.online;
+    engine.AddSystem(std::make_unique<eng::WebClient>(engine, web));
     eng::InstallSceneLoader(engine);
     eng::AudioSystem::Of(engine).SetOutput(eng::AudioOutput::None);
     eng::RenderSystem& render = eng::RenderSystem::Of(engine);

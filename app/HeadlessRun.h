@@ -23,6 +23,7 @@ struct HeadlessRun {
     uint64_t seed = 1;
     std::optional<InputScript> script; // scripted pointer and key events
     std::string screenshot;            // "" = headless; else render offscreen and write this PNG
+    bool online = false;               // web requests go out; off, each fails at once with "offline"
     /// Asked after every frame; true ends the run early (the checker stops once a level is decided).
     std::function<bool(const eng::Engine&)> stop;
 };

@@ -4,14 +4,18 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/core/Task.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/GameData.h"
 #include "game/core/GameEvents.h"
 #include "game/core/RoutineManager.h"
 #include "game/effects/EffectsManager.h"
 #include "game/player/CameraFollow.h"
+#include "game/services/AdManager.h"
+#include "game/services/MAnalytics.h"
 #include "game/player/StickmanPlayer.h"
 #include "game/ui/CanvasManager.h"
+#include "game/ui/DialogWindow.h"
 #include "game/ui/GameInfoBar.h"
 #include "game/ui/GameResultCanvas.h"
 #include "game/ui/InGameCanvasController.h"
@@ -37,8 +41,19 @@ void ShowResult(GameResult result) {
         screen->ShowGameResult(result, GameType::parkour);
 }
 
-// Adverts are requested here once they are part of the game; until then a request does nothing.
-void RequestInterstitial() {}
+using Tavrin::Monetization::AdManager;
+
+void RequestInterstitial() {
+    if (AdManager* ads = AdManager::instance.Get()) ads->ShowInterstitial({});
+}
+
+/// An interstitial `seconds` of real time from now. It waits as a task, not as a routine of the
+/// routine manager, so that stopping the level's routines does not cancel it.
+eng::Task<void> RequestInterstitialAfter(float seconds) {
+    eng::Task<void> wait = eng::Task<>::Delay(seconds);
+    co_await wait;
+    RequestInterstitial();
+}
 
 } // namespace
 
@@ -72,9 +87,7 @@ void ParkourGC::OnPlayerDeath() {
             routines->RunActionNonDeltaTime(
                 [] {
                     ShowResult(GameResult::lose);
-                    // One second later an interstitial is requested, outside the routine manager so
-                    // that stopping its routines does not cancel it.
-                    RequestInterstitial();
+                    (void)RequestInterstitialAfter(kLoseAdvertDelay);
                 },
                 1.5f);
         },
@@ -106,7 +119,7 @@ void ParkourGC::OnWin(bool showAdvert) {
     const std::string nextKey = kLevelKeyPrefix + std::to_string(levelData.id + 1);
     if (prefs.GetInt(nextKey, 0) != 2) prefs.SetInt(nextKey, 1);
     prefs.Save();
-    // The finished level is reported to analytics here once analytics are part of the game.
+    if (MAnalytics* analytics = MAnalytics::inst.Get()) analytics->Analytics_SendEvent_LevelFinish(engine().activeSceneName());
 
     CanvasManager* canvases = CanvasManager::instance.Get();
     VoteDialog* vote = canvases ? canvases->voteDialog.Get() : nullptr;
@@ -115,12 +128,26 @@ void ParkourGC::OnWin(bool showAdvert) {
 }
 
 void ParkourGC::SkipLevel() {
-    // The rewarded advert answers through OnSkipLevelResult once adverts are part of the game; until
-    // then no advert is shown and nothing is skipped.
+    AdManager* ads = AdManager::instance.Get();
+    if (!ads) {
+        OnSkipLevelResult(RewardedResult::error);
+        return;
+    }
+    Tavrin::Monetization::RewardedParams params;
+    params.placement = kSkipLevelPlacement;
+    params.callback = [self = eng::Ref<ParkourGC>(this)](RewardedResult result) {
+        if (ParkourGC* gc = self.Get()) gc->OnSkipLevelResult(result);
+    };
+    (void)ads->ShowRewarded(std::move(params));
 }
 
 void ParkourGC::OnSkipLevelResult(RewardedResult result) {
-    if (result != RewardedResult::complete) return;
+    if (result != RewardedResult::complete) {
+        // Nothing is skipped; the player is told why nothing happened.
+        if (DialogWindow* dialog = DialogWindow::instance.Get())
+            dialog->ShowDefaultNotification(kNoSkipText, "OK", [] {});
+        return;
+    }
     SetGameState(GameState::after_gameplay);
     SetGameResult(GameResult::win);
     OnWin(false);

@@ -12,6 +12,9 @@ class ParkourGC : public GameControllerBase {
 public:
     static constexpr int parkourLevelsCount = 20;
     static constexpr const char* kLevelKeyPrefix = "parkour_level_";
+    static constexpr const char* kSkipLevelPlacement = "skip-level";
+    static constexpr float kLoseAdvertDelay = 1.0f; // s of real time after the lose screen
+    static constexpr const char* kNoSkipText = "No video was watched to the end,\nso the level is not skipped.";
 
     static void Describe(eng::TypeBuilder<ParkourGC>& t);
 

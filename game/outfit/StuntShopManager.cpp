@@ -3,6 +3,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/outfit/ShopStuntInventoryCell.h"
 #include "game/player/InGameStuntButton.h"
+#include "game/services/AdManager.h"
 #include "game/ui/InGameCanvasController.h"
 #include "game/ui/UIFader.h"
 
@@ -73,7 +74,8 @@ void StuntShopManager::LoadData() {
 
 void StuntShopManager::Activate(bool activate) {
     if (activate) UpdateMoneyText();
-    // The ad banner is hidden while the shop is open once ads are part of the game.
+    // The banner would cover the loadout: it is hidden while the shop is open.
+    if (auto* ads = Tavrin::Monetization::AdManager::instance.Get()) ads->EnableBanner(!activate);
 }
 
 void StuntShopManager::FadeAlpha(bool inOrOut) {

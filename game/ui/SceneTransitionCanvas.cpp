@@ -3,6 +3,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/services/AdManager.h"
 
 FLIPFALL_REGISTER_COMPONENT(SceneTransitionCanvas);
 
@@ -42,6 +43,7 @@ void SceneTransitionCanvas::LoadScene(const std::string& name) {
 eng::Routine SceneTransitionCanvas::LoadRoutine(std::string name) {
     EnableTransition();
     co_await eng::WaitSeconds{sceneLoadingDelay};
-    // The interstitial is asked for here once the ad manager is part of the game.
+    // The ad manager decides by its own cooldown whether an advert shows.
+    if (auto* ads = Tavrin::Monetization::AdManager::instance.Get()) ads->ShowInterstitial({});
     engine().LoadScene(name);
 }
