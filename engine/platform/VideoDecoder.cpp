@@ -90,10 +90,14 @@ VideoDecoder::~VideoDecoder() {
     if (thread_.joinable()) thread_.join();
 }
 
-std::optional<VideoFrame> VideoDecoder::TakeFrame(double time) {
+std::optional<VideoFrame> VideoDecoder::TakeFrame(double time, bool wait) {
     std::optional<VideoFrame> due;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (wait)
+            decoded_.wait_for(lock, kLockstepLimit, [&] {
+                return ended_ || (!frames_.empty() && frames_.back().time > time) || frames_.size() >= options_.ahead;
+            });
         while (!frames_.empty() && frames_.front().time <= time) {
             due = std::move(frames_.front());
             frames_.pop_front();
@@ -118,14 +122,19 @@ bool VideoDecoder::Push(VideoFrame frame) {
     room_.wait(lock, [&] { return stopping_ || frames_.size() < options_.ahead; });
     if (stopping_) return false;
     frames_.push_back(std::move(frame));
+    lock.unlock();
+    decoded_.notify_all();
     return true;
 }
 
 void VideoDecoder::Run() {
     std::string problem = Decode();
-    std::lock_guard lock(mutex_);
-    error_ = std::move(problem);
-    ended_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        error_ = std::move(problem);
+        ended_ = true;
+    }
+    decoded_.notify_all();
 }
 
 std::string VideoDecoder::Decode() {

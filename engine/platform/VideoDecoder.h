@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -39,14 +40,16 @@ public:
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
     /// The newest frame due at `time` (s since playback began), older due frames dropped; none when no
-    /// new frame is due yet. Main thread.
-    std::optional<VideoFrame> TakeFrame(double time);
+    /// new frame is due yet. With `wait` (a lockstep run, whose clock is not the wall's) it first waits
+    /// until the decoder is past `time`, so that every run shows the same frames. Main thread.
+    std::optional<VideoFrame> TakeFrame(double time, bool wait = false);
     /// Why decoding stopped, empty while it runs or after a clean end.
     std::string error() const;
     /// A video that does not loop has shown its last frame, or decoding failed.
     bool finished() const;
 
     static constexpr int kLargestSide = 4096; // px
+    static constexpr std::chrono::seconds kLockstepLimit{5};
 
 private:
     void Run();
@@ -57,7 +60,8 @@ private:
     std::shared_ptr<const std::string> data_;
     Options options_;
     mutable std::mutex mutex_;
-    std::condition_variable room_;
+    std::condition_variable room_;    // the player took frames
+    std::condition_variable decoded_; // the decoder queued a frame or ended
     std::deque<VideoFrame> frames_;
     std::string error_;
     bool ended_ = false;

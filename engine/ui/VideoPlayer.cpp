@@ -70,7 +70,8 @@ void VideoPlayer::OnUpdate() {
         StartDecoding();
     }
     if (!decoder_) return;
-    if (std::optional<VideoFrame> frame = decoder_->TakeFrame(engine().time().realtime() - startedAt_)) {
+    const bool lockstep = engine().mainThread().lockstep();
+    if (std::optional<VideoFrame> frame = decoder_->TakeFrame(engine().time().realtime() - startedAt_, lockstep)) {
         if (textureName_.empty()) {
             static int serial = 0;
             textureName_ = "video/" + std::to_string(++serial);

@@ -75,7 +75,10 @@ eng::Routine IPManager::Lookup(GeoLocationRequest request) {
     eng::WebRequestOptions options;
     options.maxBytes = kMaxAnswer;
     const std::shared_ptr<eng::WebRequest> web = eng::WebClient::Of(engine()).Get(address, options);
-    co_await eng::WaitUntil([web] { return web->isDone(); });
+    // The wait holds a plain pointer: the compiler copies what is written inside co_await carelessly,
+    // and the frame keeps the request alive anyway.
+    const eng::WebRequest* pending = web.get();
+    co_await eng::WaitUntil([pending] { return pending->isDone(); });
     const eng::WebResponse& response = web->response();
     if (!response.ok) {
         eng::Log::Error("IPManager data load error: " + response.error);

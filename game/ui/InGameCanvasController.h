@@ -27,7 +27,7 @@ class UIHealthbar;
 /// a notification bar and the weapon-locked notice. Every frame it turns the held buttons into
 /// torque and jump-direction input. Reached as `inGameCanvasController` of the CanvasManager.
 ///
-/// The weapon mode, the challenges ticker and the rewarded ads are not part of the game yet: the calls
+/// The weapon mode and the challenges ticker are not part of the game yet: the calls
 /// into them are left out, and the weapon button only shows its notices.
 class InGameCanvasController : public eng::Component {
     FLIPFALL_COMPONENT(InGameCanvasController, eng::Component)

@@ -1,6 +1,7 @@
 // The analytics bridge, the service root and the geolocation lookup, against the analytics SDK and a
 // local HTTPS server.
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -64,9 +65,15 @@ TEST_F(AnalyticsTest, EventsFlowOnceTheDependencyCheckSucceeded) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], beacon::Analytics::EventJson(sdk.events()[2]));
     ASSERT_TRUE(RunUntil([&] { return collector.Count("/events") == 3; }, 5.0f));
-    const auto posted = collector.ReceivedRequests();
-    EXPECT_EQ(posted[0].method, "POST");
-    EXPECT_EQ(posted[0].body, lines[0]);
+    // The three posts travel at once, so they may arrive in any order.
+    std::vector<std::string> bodies;
+    for (const auto& r : collector.ReceivedRequests()) {
+        EXPECT_EQ(r.method, "POST");
+        bodies.push_back(r.body);
+    }
+    std::sort(bodies.begin(), bodies.end());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(bodies, lines);
 }
 
 TEST_F(AnalyticsTest, AFailedCheckDropsEventsForTheWholeRun) {

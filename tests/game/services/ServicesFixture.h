@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Prefs.h"
@@ -25,16 +27,20 @@ protected:
         eng::Prefs::SetCurrent(&prefs);
         engine.mainThread().SetLockstep(true);
         eng::RenderSystem::Of(engine).SetHeadless(1920, 1080);
+        eng::AudioSystem::Of(engine).SetOutput(eng::AudioOutput::None);
         eng::UiSystem::Of(engine);
-        dir = std::filesystem::temp_directory_path() /
-              ("flipfall-services-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = std::filesystem::temp_directory_path() / ("flipfall-services-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
         eng::Prefs::SetCurrent(nullptr);
-        std::filesystem::remove_all(dir);
+        // The analytics SDK writes its file on its own thread: it is done before the folder goes.
+        if (auto* analytics = engine.GetSystem<beacon::Analytics>()) analytics->Flush();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 
     /// The SDKs; call before anything asks for them.
