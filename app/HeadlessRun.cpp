@@ -20,6 +20,7 @@ InputScript::Player ScriptPlayerFor(eng::Engine& engine) {
     player.fromReference = [&input](eng::Vec2 p) { return input.FromReference(p); };
     player.pointerDown = [&input](eng::Vec2 p) { input.InjectPointerDown(p); };
     player.pointerUp = [&input](eng::Vec2 p) { input.InjectPointerUp(p); };
+    player.pointerMove = [&input](eng::Vec2 p) { input.InjectPointerMove(p); };
     player.keyDown = [&input](const std::string& key) { return input.InjectKeyDown(key); };
     player.keyUp = [&input](const std::string& key) { return input.InjectKeyUp(key); };
     player.findElement = [&ui](const std::string& name) { return ui.ElementScreenCenter(name); };
@@ -61,6 +62,7 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
         const double start = engine.time().realtime();
         for (int64_t i = 0; i < run.frames && !engine.quitRequested(); ++i) {
             if (run.script && !run.script->Play(engine.time().realtime() - start, player, outcome.error)) break;
+            if (run.beforeFrame) run.beforeFrame(engine, player);
             engine.RunFrame(float(run.dt));
             ++record.frames;
             if (engine.sceneLoadFailed()) {

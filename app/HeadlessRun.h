@@ -26,6 +26,9 @@ struct HeadlessRun {
     bool online = false;               // web requests go out; off, each fails at once with "offline"
     /// Asked after every frame; true ends the run early (the checker stops once a level is decided).
     std::function<bool(const eng::Engine&)> stop;
+    /// Called before every frame with the run's own input player, for a caller that plays as a
+    /// player who watches the screen (taps what shows up, whenever it shows up).
+    std::function<void(eng::Engine&, const InputScript::Player&)> beforeFrame;
 };
 
 struct HeadlessOutcome {

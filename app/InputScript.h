@@ -13,7 +13,7 @@
 /// scene started, read from a JSON input file.
 class InputScript {
 public:
-    enum class Action { Down, Up, Tap, KeyDown, KeyUp };
+    enum class Action { Down, Up, Tap, KeyDown, KeyUp, Move };
     struct Event {
         double at = 0.0; // real seconds since the scene started
         Action action = Action::Down;
@@ -35,6 +35,8 @@ public:
         std::function<eng::Vec2(eng::Vec2 reference)> fromReference;
         std::function<void(eng::Vec2 screen)> pointerDown;
         std::function<void(eng::Vec2 screen)> pointerUp;
+        /// Moves the pointer (held or not) as a real finger or mouse would.
+        std::function<void(eng::Vec2 screen)> pointerMove;
         std::function<bool(const std::string& key)> keyDown;
         std::function<bool(const std::string& key)> keyUp;
     };

@@ -60,12 +60,15 @@ nlohmann::ordered_json BuildReport(const eng::Engine& engine, const RunRecord& r
 }
 
 bool WriteReport(const std::string& file, const nlohmann::ordered_json& report, std::string& error) {
+    // The report quotes what it was given (scene names, log lines about broken files, stored strings),
+    // which need not be UTF-8: bytes that are not are written as U+FFFD rather than ending the report.
+    const std::string text = report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) {
         error = "cannot write the report '" + file + "'";
         return false;
     }
-    out << report.dump(2) << '\n';
+    out << text << '\n';
     out.close();
     if (!out) {
         error = "cannot write the report '" + file + "'";

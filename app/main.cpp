@@ -54,11 +54,6 @@ std::string DefaultScene() {
     return "menu";
 }
 
-void PrintLoadErrors() {
-    for (const eng::LogLine& line : eng::Log::Lines())
-        if (line.level == eng::LogLevel::Error) std::cerr << line.text << '\n';
-}
-
 int RunWindow(const CommandLine& cl) {
     eng::Log::SetEcho(true);
     eng::Prefs prefs(eng::DataFolder::Ensure() / eng::Prefs::kFileName);
@@ -110,6 +105,9 @@ int RunWindow(const CommandLine& cl) {
 
 /// A headless run or an offscreen screenshot: fixed frame time, deterministic for a seed.
 int RunFixed(const CommandLine& cl) {
+    // Errors go to the standard error stream as they happen, also those of resources loaded in the
+    // middle of a run; the report's log keeps every line.
+    eng::Log::SetEcho(true, eng::LogLevel::Error);
     eng::Prefs prefs(eng::DataFolder::Ensure() / eng::Prefs::kFileName);
     HeadlessRun run;
     run.scene = cl.scene.empty() ? DefaultScene() : cl.scene;
@@ -127,10 +125,7 @@ int RunFixed(const CommandLine& cl) {
         }
     }
     const HeadlessOutcome outcome = RunHeadless(run, prefs);
-    if (!outcome.error.empty()) {
-        PrintLoadErrors();
-        std::cerr << "flipfall: " << outcome.error << '\n';
-    }
+    if (!outcome.error.empty()) std::cerr << "flipfall: " << outcome.error << '\n';
     if (!cl.reportFile.empty()) {
         std::string error;
         if (!WriteReport(cl.reportFile, outcome.report, error)) {

@@ -47,12 +47,11 @@ bool ReadOptional(const Json& j, const char* key, T& value, const ReadContext& c
 }
 
 inline bool ReadFiniteNumber(const Json& j, float& v, const ReadContext& ctx) {
-    if (!j.is_number() || !std::isfinite(j.get<double>())) {
-        ctx.Error("expected a finite number, got " + (j.is_number() ? j.dump() : std::string(j.type_name())));
+    if (!j.is_number()) {
+        ctx.Error("expected a finite number, got " + std::string(j.type_name()));
         return false;
     }
-    v = j.get<float>();
-    return true;
+    return Codec<float>::Read(j, v, ctx);
 }
 
 } // namespace eng::animation_data

@@ -120,10 +120,7 @@ bool ReadTangent(const Json& j, float& v, const ReadContext& ctx) {
             return true;
         }
     }
-    if (j.is_number()) {
-        v = j.get<float>();
-        if (std::isfinite(v)) return true;
-    }
+    if (j.is_number()) return Codec<float>::Read(j, v, ctx);
     ctx.Error("expected a tangent (a number, \"inf\" or \"-inf\")");
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/Log.h"
@@ -23,10 +24,63 @@ void ReadContext::Error(const std::string& message) const {
 }
 
 std::string FloatText(double value) {
-    if (value == double(int64_t(value)) && std::abs(value) < 1e15) return std::to_string(int64_t(value));
+    if (std::abs(value) < 1e15 && value == std::trunc(value)) return std::to_string(int64_t(value));
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.7g", value);
     return buffer;
+}
+
+bool ReadInteger(const Json& j, int64_t min, uint64_t max, uint64_t& bits, const ReadContext& ctx) {
+    // A whole number written with a fraction part or an exponent ("3.0", "1e3") is still whole, up to
+    // 2^53, where doubles stop holding every integer.
+    constexpr double kExact = 9007199254740992.0;
+    const bool wholeFloat = j.is_number_float() && std::isfinite(j.get<double>()) &&
+                            j.get<double>() == std::trunc(j.get<double>()) && std::abs(j.get<double>()) <= kExact;
+    if (!j.is_number_integer() && !wholeFloat) {
+        ctx.Error("expected an integer, got " + std::string(j.is_number() ? "a fraction" : j.type_name()));
+        return false;
+    }
+    bool inRange = false;
+    if (j.is_number_unsigned()) {
+        bits = j.get<uint64_t>();
+        inRange = bits <= max;
+    } else {
+        const int64_t value = j.is_number_integer() ? j.get<int64_t>() : int64_t(j.get<double>());
+        bits = uint64_t(value);
+        inRange = value >= min && (value < 0 || uint64_t(value) <= max);
+    }
+    if (!inRange) {
+        ctx.Error(j.dump() + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
+        return false;
+    }
+    return true;
+}
+
+bool ReadReal(const Json& j, double max, double& out, const ReadContext& ctx) {
+    if (!j.is_number()) {
+        ctx.Error("expected a number, got " + std::string(j.type_name()));
+        return false;
+    }
+    const double value = j.get<double>();
+    if (!std::isfinite(value) || std::abs(value) > max) {
+        ctx.Error(j.dump() + " is out of range (at most " + FloatText(max) + " either way)");
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool CheckBound(double value, FieldBound bound, const ReadContext& ctx) {
+    const bool ok = bound == FieldBound::positive ? value > 0 : value >= 0;
+    if (!ok) ctx.Error(std::string(bound == FieldBound::positive ? "must be above 0" : "must not be below 0") + ", got " +
+                       FloatText(value));
+    return ok;
+}
+
+bool IsReferencePath(std::string_view reference) {
+    if (!reference.starts_with('@')) return false;
+    const std::string_view path = reference.substr(1);
+    return path.empty() || (!path.starts_with('/') && !path.ends_with('/') && path.find("//") == std::string_view::npos);
 }
 
 bool Codec<bool>::Read(const Json& j, bool& v, const ReadContext& ctx) {
@@ -60,7 +114,11 @@ bool ReadFloats(const Json& j, float* out, size_t min, size_t max, const ReadCon
             ctx.Error("expected a list of numbers");
             return false;
         }
-        out[i] = j[i].get<float>();
+        ReadContext item = ctx;
+        item.field = ctx.field + "[" + std::to_string(i) + "]";
+        double value = 0;
+        if (!ReadReal(j[i], double(std::numeric_limits<float>::max()), value, item)) return false;
+        out[i] = float(value);
     }
     return true;
 }
@@ -164,6 +222,11 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view name) const {
 
 void TypeInfo::CopyFields(const Component& src, Component& dst, const Remap& remap) const {
     for (const FieldInfo* f : AllFields()) f->copy(&src, &dst, remap);
+}
+
+void TypeInfo::RunChecks(const Component& component, const ReadContext& ctx) const {
+    if (base_) base_->RunChecks(component, ctx);
+    for (const Check& check : checks_) check(component, ctx);
 }
 
 TypeRegistry& TypeRegistry::Get() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -15,10 +16,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/Json.h"
 
 namespace eng {
-
-using Json = nlohmann::json;
 
 /// Maps an object of an original hierarchy to its copy (or to itself when it lies outside).
 using Remap = std::function<SceneObject*(const SceneObject*)>;
@@ -77,33 +77,32 @@ struct Codec<bool> {
     static std::string Text(const bool& v) { return v ? "True" : "False"; }
 };
 
+/// Reads a whole number from `min` to `max`; one beyond the field's range is an error, never wrapped.
+/// `bits` is the number in two's complement, so that it converts exactly to any integer type it fits.
+bool ReadInteger(const Json& j, int64_t min, uint64_t max, uint64_t& bits, const ReadContext& ctx);
+
 template <class I>
 struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
     static bool Read(const Json& j, I& v, const ReadContext& ctx) {
-        if (!j.is_number_integer() && !(j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>())))) {
-            ctx.Error("expected an integer, got " + std::string(j.type_name()));
+        uint64_t bits = 0;
+        if (!ReadInteger(j, int64_t(std::numeric_limits<I>::min()), uint64_t(std::numeric_limits<I>::max()), bits, ctx))
             return false;
-        }
-        const int64_t value = j.is_number_integer() ? j.get<int64_t>() : int64_t(j.get<double>());
-        if (std::is_unsigned_v<I> && value < 0) {
-            ctx.Error("expected a non-negative integer");
-            return false;
-        }
-        v = I(value);
+        v = static_cast<I>(bits);
         return true;
     }
     static Json Write(const I& v, const WriteContext&) { return v; }
     static std::string Text(const I& v) { return std::to_string(v); }
 };
 
+/// Reads a finite number that fits a float (or a double): an infinity would reach the physics as one.
+bool ReadReal(const Json& j, double max, double& out, const ReadContext& ctx);
+
 template <class F>
 struct Codec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static bool Read(const Json& j, F& v, const ReadContext& ctx) {
-        if (!j.is_number()) {
-            ctx.Error("expected a number, got " + std::string(j.type_name()));
-            return false;
-        }
-        v = F(j.get<double>());
+        double value = 0;
+        if (!ReadReal(j, double(std::numeric_limits<F>::max()), value, ctx)) return false;
+        v = F(value);
         return true;
     }
     static Json Write(const F& v, const WriteContext&) { return double(v); }
@@ -160,8 +159,15 @@ struct Codec<E> {
             return false;
         }
         if (j.is_number_integer()) {
-            v = E(j.get<int64_t>());
-            return true;
+            // Only the numbers the enumeration has: any other would be a state the code never meets.
+            const bool fits = !j.is_number_unsigned() || j.get<uint64_t>() <= uint64_t(INT64_MAX);
+            for (const auto& [value, name] : EnumNames<E>::entries)
+                if (fits && j.get<int64_t>() == int64_t(value)) {
+                    v = value;
+                    return true;
+                }
+            ctx.Error("unknown value " + j.dump());
+            return false;
         }
         ctx.Error("expected an enumeration name, got " + std::string(j.type_name()));
         return false;
@@ -184,6 +190,9 @@ std::string EnumName(E value) {
     return Codec<E>::Text(value);
 }
 
+/// Whether "@a/b" names a path without empty parts ("@" alone is the file's own root).
+bool IsReferencePath(std::string_view reference);
+
 /// Handles to objects, components or interfaces: "@path" in data, resolved after the file is built.
 template <class T>
 struct Codec<Ref<T>> {
@@ -194,6 +203,10 @@ struct Codec<Ref<T>> {
         }
         if (!j.is_string() || !j.get<std::string>().starts_with("@")) {
             ctx.Error("expected a reference \"@path\" or null");
+            return false;
+        }
+        if (!IsReferencePath(j.get<std::string>())) {
+            ctx.Error("the reference '" + j.get<std::string>() + "' has an empty part");
             return false;
         }
         if (!ctx.deferReference) {
@@ -374,6 +387,24 @@ struct OwnerCast {
     }
 };
 
+/// What data may give for a count or a size: above 0, or at least 0 (every coordinate, for vectors).
+/// Anything else is refused at load, since the game would start from a state it cannot be in (a
+/// player born dead, a pool of no objects).
+enum class FieldBound { positive, nonNegative };
+
+template <class M>
+concept Boundable = std::is_arithmetic_v<M> || std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3>;
+
+bool CheckBound(double value, FieldBound bound, const ReadContext& ctx);
+
+template <Boundable M>
+bool CheckBound(const M& v, FieldBound bound, const ReadContext& ctx) {
+    if constexpr (std::is_same_v<M, Vec2>) return CheckBound(v.x, bound, ctx) && CheckBound(v.y, bound, ctx);
+    else if constexpr (std::is_same_v<M, Vec3>)
+        return CheckBound(v.x, bound, ctx) && CheckBound(v.y, bound, ctx) && CheckBound(v.z, bound, ctx);
+    else return CheckBound(double(v), bound, ctx);
+}
+
 template <class Owner, class M>
 FieldInfo MakeField(std::string name, M Owner::*member) {
     using Cast = OwnerCast<Owner>;
@@ -394,6 +425,19 @@ FieldInfo MakeField(std::string name, M Owner::*member) {
     return f;
 }
 
+template <class Owner, Boundable M>
+FieldInfo MakeField(std::string name, M Owner::*member, FieldBound bound) {
+    using Cast = OwnerCast<Owner>;
+    FieldInfo f = MakeField<Owner, M>(std::move(name), member);
+    f.read = [member, bound](void* o, const Json& j, const ReadContext& ctx) {
+        M value = Cast::From(o)->*member;
+        if (!Codec<M>::Read(j, value, ctx) || !CheckBound(value, bound, ctx)) return false;
+        Cast::From(o)->*member = value;
+        return true;
+    };
+    return f;
+}
+
 /// A plain record described field by field (settings records, level records, ...).
 template <class S>
 class StructBuilder {
@@ -401,6 +445,11 @@ public:
     template <class M>
     StructBuilder& Field(std::string name, M S::*member) {
         fields_.push_back(MakeField<S, M>(std::move(name), member));
+        return *this;
+    }
+    template <Boundable M>
+    StructBuilder& Field(std::string name, M S::*member, FieldBound bound) {
+        fields_.push_back(MakeField<S, M>(std::move(name), member, bound));
         return *this;
     }
     std::vector<FieldInfo>& fields() { return fields_; }
@@ -473,6 +522,13 @@ public:
     const OperationInfo* FindOperation(std::string_view name) const;
     void CopyFields(const Component& src, Component& dst, const Remap& remap) const;
 
+    /// What a loaded component must hold beyond each field's own value (an order between references,
+    /// a consistency across fields): run once its file is built and its references are resolved, base
+    /// types first. Each problem goes to `ctx`, which names the file, object and component.
+    using Check = std::function<void(const Component&, const ReadContext& ctx)>;
+    void AddCheck(Check check) { checks_.push_back(std::move(check)); }
+    void RunChecks(const Component& component, const ReadContext& ctx) const;
+
     std::vector<FieldInfo>& fields() { return fields_; }
     std::vector<OperationInfo>& operations() { return operations_; }
     void SetFactory(std::function<std::unique_ptr<Component>()> create) { create_ = std::move(create); }
@@ -483,6 +539,7 @@ private:
     std::function<std::unique_ptr<Component>()> create_;
     std::vector<FieldInfo> fields_;
     std::vector<OperationInfo> operations_;
+    std::vector<Check> checks_;
 };
 
 /// Every registered component type by name.
@@ -505,6 +562,12 @@ public:
     template <class M>
     TypeBuilder& Field(std::string name, M T::*member) {
         info_.fields().push_back(MakeField<T, M>(std::move(name), member));
+        return *this;
+    }
+    /// A count or a size: `bound` says what data may give.
+    template <Boundable M>
+    TypeBuilder& Field(std::string name, M T::*member, FieldBound bound) {
+        info_.fields().push_back(MakeField<T, M>(std::move(name), member, bound));
         return *this;
     }
 
@@ -533,6 +596,12 @@ public:
                                           else LogCallErrors(errors);
                                       },
                                       true});
+        return *this;
+    }
+
+    /// A load-time check of a whole component (see TypeInfo::AddCheck).
+    TypeBuilder& Check(void (*check)(const T&, const ReadContext&)) {
+        info_.AddCheck([check](const Component& c, const ReadContext& ctx) { check(static_cast<const T&>(c), ctx); });
         return *this;
     }
 

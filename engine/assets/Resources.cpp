@@ -40,7 +40,8 @@ std::optional<fs::path> Assets::FindScene(std::string_view name) {
     if (!SafeRelative(name)) return std::nullopt;
     for (const fs::path& root : Roots()) {
         fs::path p = root / "Scenes" / (std::string(name) + ".json");
-        if (fs::is_regular_file(p)) return p;
+        std::error_code ec; // a name too long for the file system is simply not there
+        if (fs::is_regular_file(p, ec)) return p;
     }
     return std::nullopt;
 }
@@ -50,7 +51,8 @@ std::optional<fs::path> Assets::FindResource(std::string_view path) {
     const bool hasExtension = fs::path(path).has_extension();
     for (const fs::path& root : Roots()) {
         fs::path p = root / "Resources" / (hasExtension ? std::string(path) : std::string(path) + ".json");
-        if (fs::is_regular_file(p)) return p;
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) return p;
     }
     return std::nullopt;
 }
@@ -63,7 +65,7 @@ std::vector<std::string> Assets::ResourcesIn(std::string_view folder) {
         std::error_code ec;
         if (!fs::is_directory(dir, ec)) continue;
         for (const auto& entry : fs::directory_iterator(dir, ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".json")
+            if (entry.is_regular_file(ec) && entry.path().extension() == ".json")
                 names.insert(std::string(folder) + "/" + entry.path().stem().string());
     }
     return {names.begin(), names.end()};
@@ -75,7 +77,8 @@ std::vector<std::string> Assets::SceneNames() {
         std::error_code ec;
         if (!fs::is_directory(root / "Scenes", ec)) continue;
         for (const auto& entry : fs::directory_iterator(root / "Scenes", ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".json") names.insert(entry.path().stem().string());
+            if (entry.is_regular_file(ec) && entry.path().extension() == ".json")
+                names.insert(entry.path().stem().string());
     }
     return {names.begin(), names.end()};
 }
@@ -96,12 +99,10 @@ std::optional<Json> ReadJsonFile(const fs::path& file, std::vector<std::string>&
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    try {
-        return Json::parse(buffer.str());
-    } catch (const Json::parse_error& e) {
-        errors.push_back(file.string() + ": not valid JSON (" + e.what() + ")");
-        return std::nullopt;
-    }
+    std::string problem;
+    auto json = ParseJson(buffer.str(), problem);
+    if (!json) errors.push_back(file.string() + ": " + problem);
+    return json;
 }
 
 SceneSettings& CurrentSceneSettings() {
@@ -112,6 +113,10 @@ SceneSettings& CurrentSceneSettings() {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
+
+/// Objects nested deeper than this are refused: building, copying and destroying walk a hierarchy
+/// level by level, and a file must not be able to run them out of stack.
+constexpr int kMaxObjectDepth = 64;
 
 /// Builds hierarchies from object nodes, then resolves the references between them.
 class Builder {
@@ -130,6 +135,17 @@ public:
             ctx.Error("an object must be a JSON object");
             return nullptr;
         }
+        if (depth_ >= kMaxObjectDepth) {
+            if (parent) ctx.object = parent->Path();
+            WithField(ctx, "children").Error("objects are nested more than " + std::to_string(kMaxObjectDepth) +
+                                             " levels deep");
+            return nullptr;
+        }
+        struct Level {
+            int& depth;
+            explicit Level(int& d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(depth_);
         static const std::set<std::string, std::less<>> keys = {"name", "template", "layer", "tag", "active",
                                                                  "position", "rotation", "scale", "components",
                                                                  "children", "overrides", "survivesSceneLoads"};
@@ -192,6 +208,12 @@ public:
         }
         references_.clear();
         return ok;
+    }
+
+    /// Checks every component built, now that its references are resolved (TypeInfo::AddCheck).
+    void RunChecks() {
+        for (const auto& [component, ctx] : built_) component->Type().RunChecks(*component, ctx);
+        built_.clear();
     }
 
     const std::vector<SceneObject*>& roots() const { return batchRoots_; }
@@ -277,8 +299,8 @@ private:
             Vec3 s{1, 1, 1};
             const Json& j = node["scale"];
             if (j.is_number()) {
-                const float f = j.get<float>();
-                t.SetLocalScale({f, f, f});
+                float f = 1;
+                if (Codec<float>::Read(j, f, WithField(ctx, "scale"))) t.SetLocalScale({f, f, f});
             } else if (Codec<Vec3>::Read(j, s, WithField(ctx, "scale"))) {
                 if (j.size() == 2) s.z = 1;
                 t.SetLocalScale(s);
@@ -325,6 +347,7 @@ private:
         }
         Component* added = object.AddComponent(std::move(component));
         ReadComponentFields(*added, node, ctx, scope, true);
+        built_.push_back({added, ctx});
     }
 
     void ApplyOverrides(SceneObject& root, const Json& list, ReadContext ctx, SceneObject* scope) {
@@ -380,6 +403,11 @@ private:
                     if (!value.is_array()) WithField(at, "add").Error("expected a list of components");
                     else
                         for (const Json& c : value) AddComponent(target, c, at, scope);
+                } else if (key == "children") {
+                    // New objects below the target, after its own children (a zipline's further anchors).
+                    if (!value.is_array()) WithField(at, "children").Error("expected a list of objects");
+                    else
+                        for (const Json& child : value) Build(child, at.file, &target, scope);
                 } else if (key == "name" || key == "layer" || key == "tag" || key == "active" || key == "position" ||
                            key == "rotation" || key == "scale") {
                     ApplyObjectFields(target, Json::object({{key, value}}), at);
@@ -420,7 +448,9 @@ private:
     bool asTemplate_;
     bool isTemplateFile_ = false;
     int templateDepth_ = 0;
+    int depth_ = 0; // objects being built, one inside the other
     std::vector<Reference> references_;
+    std::vector<std::pair<Component*, ReadContext>> built_; // every component, where it was read
     std::vector<SceneObject*> batchRoots_;
     std::set<std::string> expanding_;
 };
@@ -433,7 +463,7 @@ SceneObject* BuildObject(Engine& engine, const Json& node, const std::string& fi
     Builder builder(engine, errors, asTemplate);
     builder.SetTemplateFile(true);
     SceneObject* root = builder.Build(node, file, parent, nullptr, true);
-    builder.ResolveReferences();
+    if (builder.ResolveReferences()) builder.RunChecks();
     if (!root) return nullptr;
     if (errors.size() != before) {
         engine.Destroy(*root);
@@ -442,6 +472,21 @@ SceneObject* BuildObject(Engine& engine, const Json& node, const std::string& fi
     engine.FinishConstruction(*root);
     return root;
 }
+
+namespace {
+
+/// The physics step: shorter steps than the clock can take would be silently lengthened.
+void ReadFixedDeltaTime(const Json& j, float& v, const ReadContext& ctx) {
+    float step = v;
+    if (!Codec<float>::Read(j, step, ctx)) return;
+    if (step < Time::kMinFixedDeltaTime) {
+        ctx.Error("a physics step is at least " + FloatText(Time::kMinFixedDeltaTime) + " s, got " + FloatText(step));
+        return;
+    }
+    v = step;
+}
+
+} // namespace
 
 bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string>& errors, bool asTemplates) {
     const size_t before = errors.size();
@@ -454,13 +499,13 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
         ctx.Error("a scene is an object with a list \"objects\"");
         return false;
     }
-    for (const auto& [key, value] : json->items())
-        if (key != "objects" && key != "settings") {
-            ReadContext at = ctx;
-            at.field = key;
-            at.Error("unknown key");
-        }
     SceneSettings settings;
+    for (const auto& [key, value] : json->items()) {
+        ReadContext at = ctx;
+        at.field = key;
+        if (key == "description") Codec<std::string>::Read(value, settings.description, at);
+        else if (key != "objects" && key != "settings") at.Error("unknown key");
+    }
     if (json->contains("settings")) {
         const Json& s = (*json)["settings"];
         ReadContext at = ctx;
@@ -471,7 +516,7 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
             for (const auto& [key, value] : s.items()) {
                 at.field = key;
                 if (key == "gravity") Codec<Vec2>::Read(value, settings.gravity, at);
-                else if (key == "fixedDeltaTime") Codec<float>::Read(value, settings.fixedDeltaTime, at);
+                else if (key == "fixedDeltaTime") ReadFixedDeltaTime(value, settings.fixedDeltaTime, at);
                 else at.Error("unknown setting");
             }
         }
@@ -482,7 +527,7 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
     }
     Builder builder(engine, errors, asTemplates);
     for (const Json& node : (*json)["objects"]) builder.Build(node, file.string(), nullptr, nullptr);
-    builder.ResolveReferences();
+    if (builder.ResolveReferences()) builder.RunChecks();
     const std::vector<SceneObject*> roots = builder.roots();
     if (errors.size() != before) {
         for (SceneObject* root : roots) engine.Destroy(*root);
@@ -496,7 +541,8 @@ void InstallSceneLoader(Engine& engine) {
     engine.SetSceneLoader([](Engine& e, const std::string& nameOrPath) {
         std::optional<fs::path> file;
         if (nameOrPath.find('/') != std::string::npos || nameOrPath.ends_with(".json")) {
-            if (fs::is_regular_file(nameOrPath)) file = fs::path(nameOrPath);
+            std::error_code ec;
+            if (fs::is_regular_file(nameOrPath, ec)) file = fs::path(nameOrPath);
         } else {
             file = Assets::FindScene(nameOrPath);
         }
@@ -585,8 +631,8 @@ std::vector<std::string> ValidateAllAssets() {
         const fs::path resources = root / "Resources";
         if (!fs::is_directory(resources, ec)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(resources, ec)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-            const std::string rel = fs::relative(entry.path(), resources).replace_extension().generic_string();
+            if (!entry.is_regular_file(ec) || entry.path().extension() != ".json") continue;
+            const std::string rel = entry.path().lexically_relative(resources).replace_extension().generic_string();
             if (!seen.insert(rel).second) continue;
             auto json = ReadJsonFile(entry.path(), errors);
             if (!json) continue;

@@ -41,6 +41,7 @@ std::optional<Json> ReadJsonFile(const std::filesystem::path& file, std::vector<
 struct SceneSettings {
     Vec2 gravity{0.0f, -9.81f};    // m/s²
     float fixedDeltaTime = 0.02f;  // s of scaled time per physics step
+    std::string description;       // what the scene is, in a line ("description" of the file)
 };
 SceneSettings& CurrentSceneSettings();
 

@@ -25,7 +25,7 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
     t.Field("clip", &AudioSource::clip_)
         .Field("loop", &AudioSource::loop_)
         .Field("volume", &AudioSource::volume_)
-        .Field("pitch", &AudioSource::pitch_)
+        .Field("pitch", &AudioSource::pitch_, FieldBound::positive)
         .Field("playOnStart", &AudioSource::playOnStart_)
         .Field("spatial", &AudioSource::spatial_)
         .Operation("Play", &AudioSource::Play)

@@ -12,6 +12,7 @@ struct LogState {
     size_t capacity = 100000;
     size_t dropped = 0;
     bool echo = false;
+    LogLevel echoFrom = LogLevel::Info;
 };
 
 LogState& State() {
@@ -33,7 +34,7 @@ const char* ToString(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.echo) std::fprintf(stderr, "[%s] %.*s\n", ToString(level), int(text.size()), text.data());
+    if (s.echo && level >= s.echoFrom) std::fprintf(stderr, "[%s] %.*s\n", ToString(level), int(text.size()), text.data());
     if (s.lines.size() >= s.capacity) {
         ++s.dropped;
         return;
@@ -41,7 +42,11 @@ void Log::Write(LogLevel level, std::string_view text) {
     s.lines.push_back({level, std::string(text)});
 }
 
-const std::vector<LogLine>& Log::Lines() { return State().lines; }
+std::vector<LogLine> Log::Lines() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.lines;
+}
 
 void Log::Clear() {
     auto& s = State();
@@ -61,8 +66,23 @@ int Log::Count(std::string_view fragment) {
     return n;
 }
 
-void Log::SetEcho(bool echo) { State().echo = echo; }
-void Log::SetCapacity(size_t lines) { State().capacity = lines; }
-size_t Log::Dropped() { return State().dropped; }
+void Log::SetEcho(bool echo, LogLevel from) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.echo = echo;
+    s.echoFrom = from;
+}
+
+void Log::SetCapacity(size_t lines) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.capacity = lines;
+}
+
+size_t Log::Dropped() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.dropped;
+}
 
 } // namespace eng

@@ -48,6 +48,13 @@ int Random::Range(int min, int max) {
     return int(int64_t(min) + int64_t((uint64_t(NextU32()) * span) >> 32));
 }
 
+Vec2 Random::InsideUnitCircle() {
+    for (;;) {
+        const Vec2 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+        if (p.SqrLength() <= 1.0f) return p;
+    }
+}
+
 Random& Random::Global() {
     static Random global(1);
     return global;

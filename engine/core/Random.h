@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/core/Math.h"
+
 namespace eng {
 
 /// A small, seedable generator (xoshiro128**) whose sequence is the same on every platform.
@@ -16,6 +18,8 @@ public:
     float Range(float min, float max);
     /// Uniform integer in [min, max) (min when max <= min).
     int Range(int min, int max);
+    /// Uniform over the disc of radius 1.
+    Vec2 InsideUnitCircle();
 
     /// The engine-wide generator, seeded from the command line.
     static Random& Global();

@@ -18,7 +18,11 @@ public:
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     /// Scaled seconds of one physics step.
     float fixedDeltaTime() const { return fixedDeltaTime_; }
-    void SetFixedDeltaTime(float seconds) { fixedDeltaTime_ = seconds > 1e-5f ? seconds : 1e-5f; }
+    /// The shortest physics step, s; a shorter one is lengthened to this.
+    static constexpr float kMinFixedDeltaTime = 1e-5f;
+    void SetFixedDeltaTime(float seconds) {
+        fixedDeltaTime_ = seconds > kMinFixedDeltaTime ? seconds : kMinFixedDeltaTime;
+    }
     float timeScale() const { return timeScale_; }
     void SetTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
     /// Scaled time at the start of the current physics step.

@@ -98,7 +98,7 @@ class BoxCollider final : public Collider {
 public:
     Vec2 size{1.0f, 1.0f}; // m, full width and height
 
-    static void Describe(TypeBuilder<BoxCollider>& t) { t.Field("size", &BoxCollider::size); }
+    static void Describe(TypeBuilder<BoxCollider>& t) { t.Field("size", &BoxCollider::size, FieldBound::positive); }
 
     void WorldPieces(std::vector<ColliderPiece>& out) const override;
     void WorldOutline(std::vector<Vec2>& out) const override;
@@ -113,7 +113,7 @@ class CircleCollider final : public Collider {
 public:
     float radius = 0.5f; // m; scaled by the larger of the object's two scales
 
-    static void Describe(TypeBuilder<CircleCollider>& t) { t.Field("radius", &CircleCollider::radius); }
+    static void Describe(TypeBuilder<CircleCollider>& t) { t.Field("radius", &CircleCollider::radius, FieldBound::positive); }
 
     void WorldPieces(std::vector<ColliderPiece>& out) const override;
     void WorldOutline(std::vector<Vec2>& out) const override;
@@ -140,8 +140,8 @@ public:
     CapsuleDirection direction = CapsuleDirection::Y; // the local axis the capsule runs along
 
     static void Describe(TypeBuilder<CapsuleCollider>& t) {
-        t.Field("radius", &CapsuleCollider::radius)
-            .Field("height", &CapsuleCollider::height)
+        t.Field("radius", &CapsuleCollider::radius, FieldBound::positive)
+            .Field("height", &CapsuleCollider::height, FieldBound::nonNegative)
             .Field("direction", &CapsuleCollider::direction);
     }
 

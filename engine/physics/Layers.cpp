@@ -59,8 +59,9 @@ void Layers::Clear() {
 
 bool Codec<LayerMask>::Read(const Json& j, LayerMask& v, const ReadContext& ctx) {
     if (j.is_number_integer()) {
-        const int64_t bits = j.get<int64_t>();
-        if (bits < -2147483648LL || bits > 0xFFFFFFFFLL) {
+        const bool huge = j.is_number_unsigned() && j.get<uint64_t>() > 0xFFFFFFFFull;
+        const int64_t bits = huge ? 0 : j.get<int64_t>();
+        if (huge || bits < -2147483648LL || bits > 0xFFFFFFFFLL) {
             ctx.Error("a layer mask has 32 bits");
             return false;
         }

@@ -802,7 +802,13 @@ void PhysicsWorld::PrepareBodies(float dt) {
             const Vec2 force = rb->force_ + rb->acceleration_ * m;
             const float torque = rb->torque_ + rb->angularAcceleration_ * inertia;
             if (force != Vec2{}) body->ApplyForceToCenter(ToB2(force), true);
-            if (torque != 0.0f) body->ApplyTorque(torque, true);
+            // The step's torque turns into spin here rather than inside the solver, so that the spin
+            // limit below caps it before the joints share it out: a torque far beyond what a light
+            // body's joints can pass on would otherwise pull its neighbours off their anchors.
+            if (torque != 0.0f && inertia > 0.0f) {
+                body->SetAngularVelocity(body->GetAngularVelocity() + dt * torque / inertia);
+                body->SetAwake(true);
+            }
             if (rb->hasMovePosition_ || rb->hasMoveRotation_) {
                 const b2Vec2 p = rb->hasMovePosition_ ? ToB2(rb->movePosition_) : body->GetPosition();
                 const float a = rb->hasMoveRotation_ ? rb->moveRotation_ * kDeg2Rad : body->GetAngle();

@@ -74,9 +74,12 @@ public:
     void SetGravity(Vec2 metresPerSecond2);
     // Solver passes per step. A figure is a chain of thirteen driven hinges on light limbs; with fewer
     // than about 16 velocity passes the drives of a stiff chain are left half solved each step and the
-    // remainder rings through the figure as a slow wobble of several degrees.
+    // remainder rings through the figure as a slow wobble of several degrees. A take-off pushes every
+    // limb alike, so the light forearms pull at their elbows and shoulders: with 3 position passes a
+    // hinge stands open by up to 12 cm for a few steps, with 8 it closes within the step. The position
+    // passes stop as soon as every joint and contact is closed, so a figure at rest costs no more.
     int velocityIterations = 16;
-    int positionIterations = 3;
+    int positionIterations = 8;
 
     void SetLayerCollision(int layerA, int layerB, bool collide);
     bool GetLayerCollision(int layerA, int layerB) const;

@@ -20,7 +20,7 @@ bool Dynamic(const PhysicsBody* record) {
 } // namespace
 
 void RigidBody::Describe(TypeBuilder<RigidBody>& t) {
-    t.Field("mass", &RigidBody::mass)
+    t.Field("mass", &RigidBody::mass, FieldBound::positive)
         .Field("useAutoMass", &RigidBody::useAutoMass)
         .Field("drag", &RigidBody::drag)
         .Field("angularDrag", &RigidBody::angularDrag)

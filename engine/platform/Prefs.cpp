@@ -13,6 +13,8 @@
 #include <memory>
 #include <sqlite3.h>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -111,48 +113,149 @@ std::string WithSuffix(const std::filesystem::path& path, const char* suffix) {
     return path.string() + suffix;
 }
 
+// A database of ours we made or copied under another name, with whatever SQLite kept beside it.
+void RemoveWithSidecars(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    for (const char* suffix : kSidecarSuffixes)
+        std::filesystem::remove(WithSuffix(path, suffix), ec);
+}
+
+constexpr const char* kCreateTable = "CREATE TABLE prefs ("
+                                     " key TEXT PRIMARY KEY NOT NULL,"
+                                     " type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')),"
+                                     " value)";
+
+// Every row of a statement without parameters, its columns joined by spaces.
+int Rows(sqlite3* db, const char* sql, std::vector<std::string>& rows, std::string& problem) {
+    Statement statement;
+    int rc = Prepare(db, sql, statement, problem);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(statement.get()); ++i)
+            row += (i ? " " : "") + ColumnText(statement.get(), i);
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        problem = Describe(db, rc);
+        return rc;
+    }
+    return SQLITE_OK;
+}
+
+// The first read of a database: the integrity check, which also plays back a hot journal left by a
+// save that was cut short (so what is checked is the last whole save), then whether it is a store of
+// this game by its stamp and its tables; stores from before the stamp carry none. SQLITE_OK, or the
+// failing code (SQLITE_CORRUPT when the check found damage), with `problem` set when it is not ours.
+int Examine(sqlite3* db, int32_t applicationId, bool& ours, std::string& problem) {
+    std::vector<std::string> verdict;
+    if (const int rc = Rows(db, "PRAGMA quick_check", verdict, problem); rc != SQLITE_OK) return rc;
+    if (verdict.size() != 1 || verdict[0] != "ok") {
+        // One problem a row; the first few are enough to tell what happened.
+        std::string text;
+        for (const std::string& line : verdict) text += (text.empty() ? "" : " ") + line;
+        if (text.size() > 200) text = text.substr(0, 200) + "...";
+        problem = "integrity check: " + text;
+        return SQLITE_CORRUPT;
+    }
+    std::vector<std::string> id, objects, columns;
+    int rc = Rows(db, "PRAGMA application_id", id, problem);
+    if (rc == SQLITE_OK) rc = Rows(db, "SELECT type, name FROM sqlite_master ORDER BY type, name", objects, problem);
+    if (rc == SQLITE_OK)
+        rc = Rows(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('prefs')", columns, problem);
+    if (rc != SQLITE_OK) return rc;
+
+    const std::vector<std::string> ourObjects = {"index sqlite_autoindex_prefs_1", "table prefs"};
+    const std::vector<std::string> ourColumns = {"key TEXT 1 1", "type TEXT 1 0", "value  0 0"};
+    const std::string stamp = id.empty() ? "0" : id[0];
+    ours = false;
+    if (stamp != "0" && stamp != std::to_string(applicationId)) {
+        problem = "another program's database (application id " + stamp + ")";
+    } else if (objects != ourObjects || columns != ourColumns) {
+        std::string holds;
+        for (const std::string& o : objects) holds += (holds.empty() ? "" : ", ") + o;
+        if (holds.size() > 200) holds = holds.substr(0, 200) + "...";
+        problem = objects.empty() ? "a database without a store in it"
+                                  : "a database of another shape (it holds " + holds + ")";
+    } else {
+        ours = true;
+    }
+    return SQLITE_OK;
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+std::string ReadPrefix(const std::filesystem::path& file, size_t bytes) {
+    std::string data(bytes, '\0');
+    FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) return {};
+    data.resize(std::fread(data.data(), 1, bytes, in));
+    std::fclose(in);
+    return data;
+}
+
+// Where a rollback journal keeps the first page it saved, and what it says of itself. The layout is
+// SQLite's file format: a header of 28 bytes padded to a sector, then records of a page number, the
+// page's old content and a checksum.
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+constexpr size_t kApplicationIdOffset = 68; // in the database header, page 1
+
+bool PowerOfTwoIn(uint32_t value, uint32_t low, uint32_t high) {
+    return value >= low && value <= high && (value & (value - 1)) == 0;
+}
+
 } // namespace
 
 Prefs::Prefs() = default;
 
 Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) {
     const std::string name = file_.string();
+    const std::string memoryOnly = "values are kept in memory only and will not be saved";
+    const std::string tellPlayer = "Your progress cannot be saved this time, so what you win now is not kept.";
     if (file_.empty()) {
-        Log::Error("Prefs: no file given; values are kept in memory only and will not be saved");
+        Log::Error("Prefs: no file given; " + memoryOnly);
         return;
     }
     if (const auto folder = file_.parent_path(); !folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         if (ec) {
-            Log::Error("Prefs: cannot create the data folder " + folder.string() + " (" + ec.message() +
-                       "); values are kept in memory only and will not be saved");
+            Log::Error("Prefs: cannot create the data folder " + folder.string() + " (" + ec.message() + "); " +
+                       memoryOnly);
+            Notify(tellPlayer);
             return;
         }
     }
 
     std::string problem;
-    OpenResult result = OpenDatabase(problem);
+    OpenResult result = Exists(file_) ? CheckJournal(problem) : CreateStore(problem);
+    if (result == OpenResult::Opened) result = OpenDatabase(problem);
     if (result == OpenResult::Damaged) {
         CloseDatabase();
         values_.clear();
         std::filesystem::path moved;
         std::string moveProblem;
         if (!MoveAside(moved, moveProblem)) {
-            Log::Error("Prefs: the store " + name + " is damaged (" + problem +
-                       ") and could not be moved to " + moved.string() + " (" + moveProblem +
-                       "); it is left untouched, values are kept in memory only and will not be saved");
+            Log::Error("Prefs: the store " + name + " is damaged (" + problem + ") and could not be moved to " +
+                       moved.string() + " (" + moveProblem + "); it is left untouched, " + memoryOnly);
+            Notify("Your saved progress could not be read. It is left as it was, and what you win now is not kept.");
             return;
         }
-        Log::Error("Prefs: the store " + name + " is damaged (" + problem + "); moved it to " +
-                   moved.string() + " and starting with default values");
-        result = OpenDatabase(problem);
+        Log::Error("Prefs: the store " + name + " is damaged (" + problem + "); moved it to " + moved.string() +
+                   " and starting with default values");
+        Notify("Your saved progress could not be read, so the game starts afresh. The old file is kept as " +
+               moved.string() + ".");
+        result = CreateStore(problem);
+        if (result == OpenResult::Opened) result = OpenDatabase(problem);
     }
     if (result != OpenResult::Opened) {
         CloseDatabase();
         values_.clear();
-        Log::Error("Prefs: cannot open " + name + " (" + problem +
-                   "); values are kept in memory only and will not be saved");
+        Log::Error("Prefs: cannot open " + name + " (" + problem + "); " + memoryOnly);
+        Notify(tellPlayer);
         return;
     }
     Log::Info("Prefs: loaded " + std::to_string(values_.size()) + " values from " + name);
@@ -163,8 +266,72 @@ Prefs::~Prefs() {
     CloseDatabase();
 }
 
+Prefs::OpenResult Prefs::CreateStore(std::string& problem) {
+    // A new store is made whole under another name and then moved into place, so the file at the
+    // store's path is always one of ours: a kill halfway leaves only the other name behind.
+    const std::filesystem::path fresh = file_.string() + ".new";
+    RemoveWithSidecars(fresh);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(fresh.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId);
+    if (rc == SQLITE_OK) rc = Run(db, "PRAGMA journal_mode=DELETE", problem);
+    if (rc == SQLITE_OK) rc = Run(db, "BEGIN", problem);
+    if (rc == SQLITE_OK) rc = Run(db, kCreateTable, problem);
+    if (rc == SQLITE_OK) rc = Run(db, stamp.c_str(), problem);
+    if (rc == SQLITE_OK) rc = Run(db, "COMMIT", problem);
+    if (rc != SQLITE_OK && problem.empty()) problem = Describe(db, rc);
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) {
+        RemoveWithSidecars(fresh);
+        return OpenResult::Failed;
+    }
+    if (!RenameNoReplace(fresh, file_)) {
+        const int error = errno;
+        RemoveWithSidecars(fresh);
+        // Another copy of the game made the store first: open that one.
+        if (error == EEXIST) return OpenResult::Opened;
+        problem = std::string("cannot create the store: ") + std::strerror(error);
+        return OpenResult::Failed;
+    }
+    return OpenResult::Opened;
+}
+
+Prefs::OpenResult Prefs::CheckJournal(std::string& problem) const {
+    // The first read plays a journal back into the database. One that another database left would
+    // write that database's pages into ours, so it is recognised first: every save of ours begins by
+    // changing page 1 (the save counter), so our journals open with page 1 as it was, which carries
+    // the store's stamp. SQLite ignores a journal without its magic or without records.
+    const std::filesystem::path journal = WithSuffix(file_, "-journal");
+    if (!Exists(journal)) return OpenResult::Opened;
+    const std::string header = ReadPrefix(journal, 28);
+    const auto* h = reinterpret_cast<const unsigned char*>(header.data());
+    if (header.size() < 28 || std::memcmp(h, kJournalMagic, 8) != 0 || BigEndian32(h + 8) == 0)
+        return OpenResult::Opened;
+    const uint32_t sector = BigEndian32(h + 20), page = BigEndian32(h + 24);
+    const size_t recordStart = sector + 4; // the first record's page content
+    const std::string start = ReadPrefix(journal, recordStart + kApplicationIdOffset + 4);
+    const std::string database = ReadPrefix(file_, kApplicationIdOffset + 4);
+    const auto* first = reinterpret_cast<const unsigned char*>(start.data());
+    const bool ours = PowerOfTwoIn(sector, 512, 65536) && PowerOfTwoIn(page, 512, 65536) &&
+                      start.size() == recordStart + kApplicationIdOffset + 4 &&
+                      database.size() == kApplicationIdOffset + 4 && BigEndian32(first + sector) == 1 &&
+                      std::memcmp(first + recordStart, "SQLite format 3", 16) == 0 &&
+                      std::memcmp(first + recordStart + kApplicationIdOffset, database.data() + kApplicationIdOffset,
+                                  4) == 0;
+    if (ours) return OpenResult::Opened;
+    problem = "a journal left by another database";
+    return OpenResult::Damaged;
+}
+
 Prefs::OpenResult Prefs::OpenDatabase(std::string& problem) {
-    int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::error_code ec;
+    if (std::filesystem::file_size(file_, ec) == 0 && !ec) {
+        // SQLite would take an empty file for an empty database and write into it; a store of ours is
+        // never empty (it is made whole elsewhere and moved here).
+        problem = "an empty file, not a saved store";
+        return OpenResult::Damaged;
+    }
+    int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         problem = Describe(db_, rc);
         return OpenResult::Failed;
@@ -173,47 +340,21 @@ Prefs::OpenResult Prefs::OpenDatabase(std::string& problem) {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     const auto failure = [](int code) { return IsDamage(code) ? OpenResult::Damaged : OpenResult::Failed; };
 
-    // The first read: it also plays back a hot journal left by a save that was cut short, so what is
-    // checked is the last whole save.
-    {
-        Statement check;
-        if ((rc = Prepare(db_, "PRAGMA quick_check", check, problem)) != SQLITE_OK) return failure(rc);
-        rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW) {
-            problem = Describe(db_, rc);
-            return failure(rc);
-        }
-        if (std::string verdict = ColumnText(check.get(), 0); verdict != "ok") {
-            // The verdict lists one problem a line; the first few are enough to tell what happened.
-            for (char& c : verdict)
-                if (c == '\n') c = ' ';
-            if (verdict.size() > 200) verdict = verdict.substr(0, 200) + "...";
-            problem = "integrity check: " + verdict;
-            return OpenResult::Damaged;
-        }
-    }
+    bool ours = false;
+    if ((rc = Examine(db_, kApplicationId, ours, problem)) != SQLITE_OK) return failure(rc);
+    if (!ours) return OpenResult::Damaged;
 
     // A rollback journal with full syncs: a save is made whole or not at all, whether the process is
     // killed (the next open rolls the journal back) or the machine loses power. It also keeps the store
     // to one file between saves, which is what a damaged store's move aside relies on.
     if ((rc = Run(db_, "PRAGMA journal_mode=DELETE", problem)) != SQLITE_OK) return failure(rc);
     if ((rc = Run(db_, "PRAGMA synchronous=FULL", problem)) != SQLITE_OK) return failure(rc);
-    if ((rc = Run(db_,
-                  "CREATE TABLE IF NOT EXISTS prefs ("
-                  " key TEXT PRIMARY KEY NOT NULL,"
-                  " type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')),"
-                  " value)",
-                  problem)) != SQLITE_OK)
-        return failure(rc);
+    std::vector<std::string> saves;
+    if ((rc = Rows(db_, "PRAGMA user_version", saves, problem)) != SQLITE_OK) return failure(rc);
+    saveCount_ = saves.empty() ? 0 : std::atoi(saves[0].c_str());
 
-    // A table of another shape cannot be read or written: the file is not ours to fix.
-    Statement insert;
-    if ((rc = Prepare(db_, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)", insert, problem)) !=
-        SQLITE_OK)
-        return (rc & 0xff) == SQLITE_ERROR ? OpenResult::Damaged : failure(rc);
     Statement select;
-    if ((rc = Prepare(db_, "SELECT key, type, value FROM prefs", select, problem)) != SQLITE_OK)
-        return (rc & 0xff) == SQLITE_ERROR ? OpenResult::Damaged : failure(rc);
+    if ((rc = Prepare(db_, "SELECT key, type, value FROM prefs", select, problem)) != SQLITE_OK) return failure(rc);
 
     std::map<std::string, Value, std::less<>> loaded;
     int skipped = 0;
@@ -229,8 +370,12 @@ Prefs::OpenResult Prefs::OpenDatabase(std::string& problem) {
                 continue;
             }
         } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-            loaded[key] = float(sqlite3_column_double(row, 2));
-            continue;
+            // Only what a float can hold was saved; a larger number was written by someone else.
+            const double value = sqlite3_column_double(row, 2);
+            if (std::isinf(value) || std::abs(value) <= double(std::numeric_limits<float>::max())) {
+                loaded[key] = float(value);
+                continue;
+            }
         } else if (type == "float" && storage == SQLITE_NULL) {
             // SQLite stores a NaN as NULL; give back what was saved.
             loaded[key] = std::numeric_limits<float>::quiet_NaN();
@@ -331,24 +476,35 @@ void Prefs::DeleteAll() {
 bool Prefs::Save() {
     // A memory-only store said so when it was made; there is nothing to write to.
     if (!db_) return false;
-
+    // The transaction's end saves everything it changed at once.
+    if (transactionDepth_ > 0) return true;
     std::string problem;
+    if (WriteAll(problem)) return true;
+    Log::Error("Prefs: could not save " + file_.string() + " (" + problem + ")");
+    Notify("Your progress could not be saved (" + problem + ").");
+    return false;
+}
+
+bool Prefs::WriteAll(std::string& problem) {
     const auto fail = [&] {
         if (!sqlite3_get_autocommit(db_)) {
             std::string ignored;
             Run(db_, "ROLLBACK", ignored);
         }
-        Log::Error("Prefs: could not save " + file_.string() + " (" + problem + ")");
         return false;
     };
 
     // IMMEDIATE takes the write lock up front, so a second copy of the game makes this wait (up to the
     // busy timeout) instead of failing halfway.
     if (Run(db_, "BEGIN IMMEDIATE", problem) != SQLITE_OK) return fail();
+    // The save counter lives in page 1, so changing it first makes page 1, with the store's stamp,
+    // the first page of the journal: that is how the next start knows a journal is ours.
+    const int count = saveCount_ == INT_MAX ? 1 : saveCount_ + 1;
+    const std::string counter = "PRAGMA user_version = " + std::to_string(count);
+    if (Run(db_, counter.c_str(), problem) != SQLITE_OK) return fail();
     if (Run(db_, "DELETE FROM prefs", problem) != SQLITE_OK) return fail();
     Statement insert;
-    if (Prepare(db_, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)", insert, problem) !=
-        SQLITE_OK)
+    if (Prepare(db_, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)", insert, problem) != SQLITE_OK)
         return fail();
     for (const auto& [key, value] : values_) {
         sqlite3_stmt* row = insert.get();
@@ -371,7 +527,29 @@ bool Prefs::Save() {
     }
     insert.reset();
     if (Run(db_, "COMMIT", problem) != SQLITE_OK) return fail();
+    saveCount_ = count;
     return true;
+}
+
+void Prefs::Notify(std::string text) {
+    if (!noticeGiven_ && notice_.empty()) notice_ = std::move(text);
+}
+
+std::string Prefs::TakePlayerNotice() {
+    if (notice_.empty()) return {};
+    noticeGiven_ = true;
+    return std::exchange(notice_, {});
+}
+
+Prefs::Transaction::Transaction(Prefs& prefs) : prefs_(&prefs) { ++prefs.transactionDepth_; }
+
+Prefs::Transaction::~Transaction() { Commit(); }
+
+bool Prefs::Transaction::Commit() {
+    if (!prefs_) return true;
+    Prefs& prefs = *std::exchange(prefs_, nullptr);
+    if (--prefs.transactionDepth_ > 0) return true;
+    return prefs.Save();
 }
 
 Prefs& Prefs::Current() {

@@ -17,11 +17,33 @@ namespace eng {
 ///
 /// Nothing here throws or crashes on a bad file system: a damaged database is moved aside (never
 /// replaced) and the store starts empty; a folder that cannot be written leaves the store working in
-/// memory, with Save() returning false.
+/// memory, with Save() returning false. A file that is not a store of this game (an empty file,
+/// another program's database, a database with a journal that another database left) counts as
+/// damaged: it is moved aside, never written into.
 class Prefs {
 public:
     /// The file name the game uses inside the data folder.
     static constexpr const char* kFileName = "prefs.sqlite";
+    /// Stamped into the database header ("Flip"), so that the store knows its own file.
+    static constexpr int32_t kApplicationId = 0x466C6970;
+
+    /// Changes that belong together (a win's coins, level state and unlock; a purchase's coins and
+    /// item) reach the disk in one save, so that a kill can never keep half of them. While one is
+    /// open, Save() only notes that a save is due; the outermost one saves once, at Commit() or when
+    /// it ends.
+    class Transaction {
+    public:
+        explicit Transaction(Prefs& prefs = Prefs::Current());
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        /// Ends the transaction: the outermost one saves. Whether the save worked (true for an inner
+        /// one, whose changes the outermost saves).
+        bool Commit();
+
+    private:
+        Prefs* prefs_;
+    };
 
     /// A store that lives in memory only and never touches the disk; Save() returns false.
     Prefs();
@@ -50,8 +72,13 @@ public:
     void DeleteAll();
 
     /// Writes the whole in-memory state in one transaction. False (and an error logged) when nothing
-    /// was written: a memory-only store, an unwritable folder, a full disk.
+    /// was written: a memory-only store, an unwritable folder, a full disk. Inside a Transaction it
+    /// only notes that the transaction's end must save.
     bool Save();
+
+    /// What the player should be told about their saved progress, once: that the file was moved aside,
+    /// or that progress cannot be saved. Empty when all is well, and after the first call that said it.
+    std::string TakePlayerNotice();
 
     /// The store game code uses. When none was set, an in-memory store that never touches the disk
     /// (a warning is logged once).
@@ -65,13 +92,21 @@ private:
 
     enum class OpenResult { Opened, Damaged, Failed };
 
+    OpenResult CreateStore(std::string& problem);
+    OpenResult CheckJournal(std::string& problem) const;
     OpenResult OpenDatabase(std::string& problem);
     void CloseDatabase();
     bool MoveAside(std::filesystem::path& movedTo, std::string& problem) const;
+    bool WriteAll(std::string& problem);
+    void Notify(std::string text);
 
     std::filesystem::path file_;                       // empty for a memory-only store
     sqlite3* db_ = nullptr;                            // open connection; null: memory only
     std::map<std::string, Value, std::less<>> values_; // every value, saved or not
+    int transactionDepth_ = 0;                         // Transactions open, one inside the other
+    int saveCount_ = 0;                                // saves since the store was made
+    std::string notice_;                               // for the player, not yet taken
+    bool noticeGiven_ = false;                         // the player has been told once already
 };
 
 } // namespace eng

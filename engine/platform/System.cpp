@@ -26,21 +26,67 @@ int& FrameRate() {
     return rate;
 }
 
+// The longest address opened, in bytes; browsers and openers agree on little beyond this.
+constexpr size_t kMaxAddressLength = 2048;
+// How much of a refused address the log quotes, in bytes.
+constexpr size_t kQuotedAddressLength = 80;
+
+// UTF-8 as the standard has it: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char c = byte(i);
+        size_t length = 0;
+        unsigned lowest = 0, highest = 0x10FFFF;
+        if (c < 0x80) length = 1;
+        else if (c >= 0xC2 && c <= 0xDF) length = 2, lowest = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF) length = 3, lowest = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4) length = 4, lowest = 0x10000;
+        else return false;
+        if (i + length > text.size()) return false;
+        unsigned code = length == 1 ? c : c & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
+            code = code << 6 | (byte(i + k) & 0x3F);
+        }
+        if (code < lowest || code > highest || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// The start of an address for the log: whole characters only, and never more than a line.
+std::string Quoted(std::string_view address) {
+    if (address.size() <= kQuotedAddressLength) return std::string(address);
+    size_t cut = kQuotedAddressLength;
+    while (cut > 0 && (static_cast<unsigned char>(address[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(address.substr(0, cut)) + "...";
+}
+
 } // namespace
 
 bool System::IsWebAddress(std::string_view address) {
-    std::string lower(address.substr(0, 8));
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    const bool scheme = lower.starts_with("https://") || lower.starts_with("http://");
-    // Control characters have no place in an address and could confuse the opener.
-    const bool clean = std::none_of(address.begin(), address.end(),
-                                    [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-    return scheme && clean && address.size() > 8;
+    if (address.size() > kMaxAddressLength || !IsUtf8(address)) return false;
+    // Spaces, quotes and control characters have no place in an address and could confuse the opener.
+    if (std::any_of(address.begin(), address.end(), [](unsigned char c) {
+            return c <= 0x20 || c == 0x7F || c == '"' || c == '\'';
+        }))
+        return false;
+    std::string scheme(address.substr(0, address.find(':')));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if ((scheme != "http" && scheme != "https") || address.substr(scheme.size(), 3) != "://") return false;
+    // The host: what follows "//" up to the path, query or fragment, without user and port.
+    std::string_view authority = address.substr(scheme.size() + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    std::string_view host = authority.substr(authority.rfind('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
+    host = host.starts_with('[') ? host.substr(0, host.find(']') + 1) : host.substr(0, host.find(':'));
+    // A host starting with "-" could be taken for an option by whatever the opener hands it to.
+    return !host.empty() && !host.starts_with('-');
 }
 
 bool System::OpenAddress(std::string_view address) {
     if (!IsWebAddress(address)) {
-        Log::Warning("Refusing to open '" + std::string(address) + "': only http and https addresses are opened");
+        Log::Warning("Refusing to open '" + Quoted(address) + "': only http and https addresses are opened");
         return false;
     }
     std::string arg(address);

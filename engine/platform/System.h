@@ -10,10 +10,12 @@ namespace eng {
 class System {
 public:
     /// Opens an `http:` or `https:` address in the user's browser with `xdg-open`, started directly
-    /// (no shell) with the address as its one argument. Any other address is refused with a warning.
-    /// Returns whether the opener was started.
+    /// (no shell) with the address as its one argument. Any other address is refused with a warning
+    /// that quotes its start. Returns whether the opener was started.
     static bool OpenAddress(std::string_view address);
-    /// Whether OpenAddress would accept the address.
+    /// Whether OpenAddress would accept the address: "http://" or "https://" (in any case) and a host
+    /// that does not start with "-", valid UTF-8 without spaces, quotes or control characters, at
+    /// most 2048 bytes.
     static bool IsWebAddress(std::string_view address);
 
     /// The application identifier, as stores and configuration files know the game.

@@ -2,6 +2,7 @@
 
 #include "engine/render/Draw.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,20 +32,33 @@ inline constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 /// One picture the art generator knows how to draw.
 struct ArtEntry {
-    const char* name;
+    std::string name;
     int width;     // px
     int height;    // px
     Border border; // nine-slice insets, px (zero for pictures that are only scaled)
-    void (*draw)(ArtCanvas& canvas);
+    std::function<void(ArtCanvas& canvas)> draw;
 };
+
+/// The game's shapes, icons and interface pieces, and the pictures of the levels' world (sky,
+/// silhouettes, ground faces, level pieces): together they are Art::Entries().
+const std::vector<ArtEntry>& CoreArtEntries();
+const std::vector<ArtEntry>& LevelArtEntries();
 
 /// Pictures drawn by code: shapes for level pieces and limbs, particles, icons, coins, bars and
 /// button faces. Each is drawn the first time it is asked for and kept for the life of the program.
 class Art {
 public:
-    /// Every picture, in a fixed order.
+    /// Every built-in picture, in a fixed order.
     static const std::vector<ArtEntry>& Entries();
+    /// A built-in picture or one added since; none for a name it does not know.
     static const ArtEntry* Find(std::string_view name);
+    /// Adds a picture drawn by code outside the engine (a stunt's icon from the stunt's own pose), found
+    /// and cached by its name like the built-in ones. A name already known keeps its first picture:
+    /// false then.
+    static bool Add(ArtEntry entry);
+    /// Pictures named `prefix` + something, made when first asked for: `make` is handed the whole name
+    /// and Adds its picture, or answers false when it has none by that name.
+    static void AddFamily(std::string prefix, std::function<bool(std::string_view name)> make);
     static bool Has(std::string_view name) { return Find(name) != nullptr; }
     /// The picture as an RGBA32 surface owned by the cache (do not modify or free it); none for a
     /// name it does not know. Safe to call from any thread.

@@ -5,6 +5,7 @@
 #include "engine/render/ArtCanvas.h"
 
 #include <array>
+#include <cmath>
 
 namespace eng {
 namespace {
@@ -156,13 +157,16 @@ void DrawSkull(ArtCanvas& c) {
 }
 
 /// A pistol, muzzle to the right, whose barrel has snapped off and dropped.
+/// A pistol seen from the side, barrel to the right, on a 128 px square: slide, grip and trigger guard.
+float PistolShape(Vec2 p) {
+    const std::array<Vec2, 4> grip{Vec2{16, 46}, Vec2{42, 46}, Vec2{36, 100}, Vec2{8, 100}};
+    float d = Sdf::RoundBox(p, {62, 38}, {52, 11}, 3.0f);
+    d = Sdf::Union(d, Sdf::Polygon(p, grip) - 3.0f);
+    return Sdf::Union(d, Sdf::Arc(p, {54, 52}, 10.0f, 0.0f, 180.0f, 3.5f));
+}
+
 void DrawBrokenWeapon(ArtCanvas& c) {
-    const auto pistol = [](Vec2 p) {
-        const std::array<Vec2, 4> grip{Vec2{16, 46}, Vec2{42, 46}, Vec2{36, 100}, Vec2{8, 100}};
-        float d = Sdf::RoundBox(p, {62, 38}, {52, 11}, 3.0f);
-        d = Sdf::Union(d, Sdf::Polygon(p, grip) - 3.0f);
-        return Sdf::Union(d, Sdf::Arc(p, {54, 52}, 10.0f, 0.0f, 180.0f, 3.5f));
-    };
+    const auto pistol = [](Vec2 p) { return PistolShape(p); };
     // The crack: right of this jagged line is the broken-off end of the barrel.
     const std::array<Vec2, 6> front{Vec2{78, 10}, Vec2{72, 26},  Vec2{82, 36},
                                     Vec2{74, 60}, Vec2{140, 60}, Vec2{140, 10}};
@@ -182,6 +186,90 @@ void DrawBrokenWeapon(ArtCanvas& c) {
             return Sdf::Union(d, Sdf::Capsule(p, {72, 8}, {72, 0}, 2.5f));
         },
         Palette::kHazardOrange);
+}
+
+constexpr Color kGunMetal{0.27f, 0.29f, 0.33f, 1.0f};
+constexpr Color kGunSteel{0.47f, 0.50f, 0.55f, 1.0f};
+
+/// The enemies' pistol, barrel to the right; the muzzle is the right edge at mid height of the slide.
+void DrawPistol(ArtCanvas& c) {
+    const auto shape = [](Vec2 p) { return PistolShape(Vec2{p.x, p.y + 20.0f}); };
+    Inked(c, shape, kGunSteel, 4.0f);
+    c.Fill([](Vec2 p) { return Sdf::RoundBox(p, {66, 14}, {44, 2.5f}, 1.0f); }, kGunMetal);
+}
+
+/// A rifle, barrel to the right: stock, body, magazine and a long barrel.
+void DrawRifle(ArtCanvas& c) {
+    const auto shape = [](Vec2 p) {
+        const std::array<Vec2, 4> stock{Vec2{6, 18}, Vec2{64, 22}, Vec2{64, 40}, Vec2{10, 54}};
+        const std::array<Vec2, 4> magazine{Vec2{104, 36}, Vec2{126, 36}, Vec2{120, 62}, Vec2{100, 60}};
+        float d = Sdf::Polygon(p, stock) - 2.0f;
+        d = Sdf::Union(d, Sdf::RoundBox(p, {110, 28}, {48, 10}, 3.0f));
+        d = Sdf::Union(d, Sdf::Polygon(p, magazine) - 2.0f);
+        d = Sdf::Union(d, Sdf::RoundBox(p, {204, 26}, {48, 4.5f}, 2.0f));
+        return Sdf::Union(d, Sdf::RoundBox(p, {126, 14}, {18, 4}, 2.0f)); // sight
+    };
+    Inked(c, shape, kGunSteel, 4.0f);
+    c.Fill([](Vec2 p) { return Sdf::RoundBox(p, {32, 34}, {22, 6}, 3.0f); }, {0.45f, 0.30f, 0.18f, 1.0f});
+}
+
+/// A pump shotgun, barrel to the right: a short stock, a thick double tube.
+void DrawShotgun(ArtCanvas& c) {
+    const auto shape = [](Vec2 p) {
+        const std::array<Vec2, 4> stock{Vec2{6, 20}, Vec2{70, 22}, Vec2{70, 42}, Vec2{12, 56}};
+        float d = Sdf::Polygon(p, stock) - 2.0f;
+        d = Sdf::Union(d, Sdf::RoundBox(p, {100, 30}, {34, 11}, 3.0f));
+        d = Sdf::Union(d, Sdf::RoundBox(p, {186, 24}, {62, 6}, 3.0f));
+        return Sdf::Union(d, Sdf::RoundBox(p, {170, 38}, {30, 6}, 3.0f)); // pump
+    };
+    Inked(c, shape, kGunSteel, 4.0f);
+    c.Fill([](Vec2 p) { return Sdf::RoundBox(p, {36, 36}, {24, 7}, 3.0f); }, {0.45f, 0.30f, 0.18f, 1.0f});
+}
+
+/// An explosive barrel: red drum with two dark hoops and a yellow warning band with a flame.
+void DrawBarrel(ArtCanvas& c) {
+    const auto drum = [](Vec2 p) { return Sdf::RoundBox(p, {48, 64}, {42, 58}, 10.0f); };
+    Inked(c, drum, Palette::kHazardRed);
+    for (const float y : {22.0f, 106.0f})
+        c.Fill([&](Vec2 p) { return Sdf::Intersect(drum(p), std::abs(p.y - y) - 4.0f); }, {0.55f, 0.08f, 0.10f, 1.0f});
+    c.Fill([&](Vec2 p) { return Sdf::Intersect(drum(p), std::abs(p.y - 64.0f) - 22.0f); }, Palette::kHazardYellow);
+    const std::array<Vec2, 7> flame{Vec2{48, 44}, Vec2{58, 58}, Vec2{56, 52}, Vec2{62, 72},
+                                    Vec2{48, 84}, Vec2{34, 72}, Vec2{40, 56}};
+    c.Fill([&](Vec2 p) { return Sdf::Polygon(p, flame); }, Palette::kInk);
+}
+
+/// A straight razor blade, long side horizontal: steel with a red, toothed cutting edge all round.
+void DrawBlade(ArtCanvas& c) {
+    const float w = float(c.width()), h = float(c.height());
+    const auto body = [&](Vec2 p) {
+        std::array<Vec2, 6> outline{Vec2{2, h / 2}, Vec2{24, 2}, Vec2{w - 24, 2}, Vec2{w - 2, h / 2},
+                                    Vec2{w - 24, h - 2}, Vec2{24, h - 2}};
+        return Sdf::Polygon(p, outline);
+    };
+    c.Fill(body, Palette::kHazardRed);
+    c.Fill([&](Vec2 p) { return body(p) + 11.0f; }, {0.80f, 0.82f, 0.86f, 1.0f});
+    c.Erase([&](Vec2 p) { return Sdf::Circle(p, {w / 2, h / 2}, 6.0f); });
+}
+
+/// Diagonal black and yellow warning stripes, for the faces of machines that strike.
+void DrawHazardStripes(ArtCanvas& c) {
+    c.Fill([](Vec2) { return -1.0f; }, Palette::kHazardYellow);
+    c.Fill(
+        [](Vec2 p) {
+            const float u = std::fmod(p.x + p.y + 256.0f, 32.0f);
+            return std::abs(u - 16.0f) - 8.0f;
+        },
+        Palette::kInk);
+}
+
+/// The weapon button's face: a pistol under cross hairs.
+void DrawWeaponIcon(ArtCanvas& c) {
+    const auto pistol = [](Vec2 p) { return PistolShape(Vec2{(p.x - 20.0f) / 0.8f, (p.y - 30.0f) / 0.8f}) * 0.8f; };
+    Inked(c, pistol, kWhite, 4.0f);
+    c.Fill([](Vec2 p) { return Sdf::Outline(Sdf::Circle(p, {96, 34}, 22.0f), 3.5f); }, Palette::kHazardRed);
+    c.Fill([](Vec2 p) {
+        return Sdf::Union(Sdf::Capsule(p, {96, 6}, {96, 62}, 2.5f), Sdf::Capsule(p, {68, 34}, {124, 34}, 2.5f));
+    }, Palette::kHazardRed);
 }
 
 void DrawCoin(ArtCanvas& c) {
@@ -442,7 +530,7 @@ void DrawBlood(ArtCanvas& c) {
 
 } // namespace
 
-const std::vector<ArtEntry>& Art::Entries() {
+const std::vector<ArtEntry>& CoreArtEntries() {
     static const std::vector<ArtEntry> entries{
         // Shapes for sprites, lines and particles.
         {"white", 4, 4, {}, DrawWhite},
@@ -461,6 +549,13 @@ const std::vector<ArtEntry>& Art::Entries() {
         // Icons in their own colours.
         {"skull", 128, 128, {}, DrawSkull},
         {"broken-weapon", 128, 128, {}, DrawBrokenWeapon},
+        {"pistol", 128, 96, {}, DrawPistol},
+        {"rifle", 256, 64, {}, DrawRifle},
+        {"shotgun", 256, 64, {}, DrawShotgun},
+        {"barrel", 96, 128, {}, DrawBarrel},
+        {"blade", 256, 48, {}, DrawBlade},
+        {"hazard-stripes", 128, 32, {}, DrawHazardStripes},
+        {"icon-weapon", 128, 128, {}, DrawWeaponIcon},
         {"coin", 128, 128, {}, DrawCoin},
         // Interface pieces.
         {"healthbar-frame", 128, 32, {16, 16, 16, 16}, DrawHealthBarFrame},

@@ -10,7 +10,8 @@ FLIPFALL_REGISTER_COMPONENT(Camera);
 Camera* Camera::Main(Engine& engine) {
     Camera* best = nullptr;
     for (Camera* c : RenderSystem::Of(engine).cameras())
-        if (!best || c->depth < best->depth || (c->depth == best->depth && c->serial_ < best->serial_))
+        if (c->rendersToImage) continue;
+        else if (!best || c->depth < best->depth || (c->depth == best->depth && c->serial_ < best->serial_))
             best = c;
     return best;
 }
@@ -20,6 +21,12 @@ CameraView Camera::ViewFor(Vec2 screenSize) const {
     view.center = transform().position().xy();
     view.screenSize = screenSize;
     view.pixelsPerUnit = screenSize.y / (2.0f * std::max(orthographicSize, 1e-4f));
+    return view;
+}
+
+CameraView Camera::ViewInto(const Rect& target) const {
+    CameraView view = ViewFor({target.width, target.height});
+    view.origin = {target.x, target.y};
     return view;
 }
 

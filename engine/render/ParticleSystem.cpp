@@ -11,11 +11,15 @@ FLIPFALL_REGISTER_COMPONENT(ParticleSystem);
 
 bool Codec<FloatRange>::Read(const Json& j, FloatRange& v, const ReadContext& ctx) {
     if (j.is_number()) {
-        v = FloatRange(j.get<float>());
+        float f = 0;
+        if (!Codec<float>::Read(j, f, ctx)) return false;
+        v = FloatRange(f);
         return true;
     }
     if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
-        v = FloatRange(j[0].get<float>(), j[1].get<float>());
+        float a = 0, b = 0;
+        if (!Codec<float>::Read(j[0], a, ctx) || !Codec<float>::Read(j[1], b, ctx)) return false;
+        v = FloatRange(a, b);
         if (v.max < v.min) std::swap(v.min, v.max);
         return true;
     }
@@ -154,15 +158,15 @@ void ParticleSystem::Draw(RenderSystem& render, const CameraView& view) {
     const Texture* texture = render.GetTexture(sprite);
     vertices_.clear();
     indices_.clear();
-    const Vec2 screen = view.screenSize;
+    const Vec2 lo = view.origin;
+    const Vec2 hi = view.origin + view.screenSize;
     for (const Particle& p : particles_) {
         const float t = p.age / p.lifetime;
         const Color color = Multiply(p.color, colorOverLifetime.Evaluate(t));
         if (color.a <= 0.0f) continue;
         const float half = p.size * Lerp(1.0f, endSizeScale, t) * view.pixelsPerUnit * 0.5f;
         const Vec2 c = view.WorldToScreen(p.position);
-        if (half <= 0.0f || c.x + half < 0.0f || c.y + half < 0.0f || c.x - half > screen.x ||
-            c.y - half > screen.y)
+        if (half <= 0.0f || c.x + half < lo.x || c.y + half < lo.y || c.x - half > hi.x || c.y - half > hi.y)
             continue;
         const int base = int(vertices_.size());
         vertices_.push_back({c + Vec2{-half, -half}, color, {0.0f, 0.0f}});

@@ -37,7 +37,7 @@ struct ParticleBurst {
     int count = 10;    // particles
 
     static void Describe(StructBuilder<ParticleBurst>& b) {
-        b.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count);
+        b.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count, FieldBound::nonNegative);
     }
 };
 
@@ -90,7 +90,7 @@ public:
     static void Describe(TypeBuilder<ParticleSystem>& t) {
         t.Field("playOnAwake", &ParticleSystem::playOnAwake)
             .Field("looping", &ParticleSystem::looping)
-            .Field("duration", &ParticleSystem::duration)
+            .Field("duration", &ParticleSystem::duration, FieldBound::positive)
             .Field("startLifetime", &ParticleSystem::startLifetime)
             .Field("startSpeed", &ParticleSystem::startSpeed)
             .Field("startSize", &ParticleSystem::startSize)
@@ -103,7 +103,7 @@ public:
             .Field("shapeRadius", &ParticleSystem::shapeRadius)
             .Field("colorOverLifetime", &ParticleSystem::colorOverLifetime)
             .Field("endSizeScale", &ParticleSystem::endSizeScale)
-            .Field("maxParticles", &ParticleSystem::maxParticles)
+            .Field("maxParticles", &ParticleSystem::maxParticles, FieldBound::nonNegative)
             .Field("sprite", &ParticleSystem::sprite)
             .Field("seed", &ParticleSystem::seed)
             .Operation("Play", &ParticleSystem::Play)

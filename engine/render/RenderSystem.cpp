@@ -232,7 +232,9 @@ void RenderSystem::DrawScene() {
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
 
-    std::vector<Camera*> cameras = cameras_;
+    std::vector<Camera*> cameras;
+    for (Camera* camera : cameras_)
+        if (!camera->rendersToImage) cameras.push_back(camera);
     std::sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
         return a->depth != b->depth ? a->depth < b->depth : a->serial_ < b->serial_;
     });
@@ -267,6 +269,16 @@ void RenderSystem::DrawScene() {
             SDL_RenderSetClipRect(renderer_, nullptr);
         }
     }
+}
+
+void RenderSystem::DrawCameraView(const Camera& camera, const Rect& target) {
+    if (!renderer_ || target.width <= 0.0f || target.height <= 0.0f) return;
+    PushClip(target);
+    DrawRect(target, camera.backgroundColor);
+    const CameraView view = camera.ViewInto(target);
+    for (Renderer* r : SortedRenderers())
+        r->Draw(*this, view);
+    PopClip();
 }
 
 // --- Screenshots ------------------------------------------------------------------------------
@@ -493,39 +505,87 @@ void RenderSystem::DrawTexture(const Texture* texture, const Rect& rect, Color c
 }
 
 void RenderSystem::DrawNineSlice(const Texture* texture, const Rect& rect, Color color, float borderScale) {
-    if (!texture || !texture->sdl() || !renderer_) return;
+    Quad frame{texture, rect.center(), {rect.width, rect.height}, 0.0f, color};
+    DrawNineSlice(frame, borderScale);
+}
+
+void RenderSystem::DrawNineSlice(const Quad& frame, float borderScale) {
+    const Texture* texture = frame.texture;
+    if (!texture || !texture->sdl() || !renderer_ || frame.color.a <= 0.0f) return;
     const Border b = texture->border();
     if (b.empty()) {
-        DrawTexture(texture, rect, color);
+        DrawQuad(frame);
         return;
     }
+    // A frame turned by a whole quarter turn is still a rectangle on the screen.
+    const float quarterTurns = frame.angle / 90.0f;
+    const bool squareToScreen = std::abs(quarterTurns - std::round(quarterTurns)) < 1e-4f;
+    // The frame's own axes on the screen (y down): across to its right, down to its bottom.
+    const float radians = frame.angle * kDeg2Rad;
+    const Vec2 across{std::cos(radians), -std::sin(radians)};
+    const Vec2 down{std::sin(radians), std::cos(radians)};
+
     float left = b.left * borderScale, right = b.right * borderScale;
     float top = b.top * borderScale, bottom = b.bottom * borderScale;
     // A rectangle smaller than its corners shrinks them evenly.
-    if (left + right > rect.width && left + right > 0.0f) {
-        const float k = rect.width / (left + right);
+    if (left + right > frame.size.x && left + right > 0.0f) {
+        const float k = frame.size.x / (left + right);
         left *= k;
         right *= k;
     }
-    if (top + bottom > rect.height && top + bottom > 0.0f) {
-        const float k = rect.height / (top + bottom);
+    if (top + bottom > frame.size.y && top + bottom > 0.0f) {
+        const float k = frame.size.y / (top + bottom);
         top *= k;
         bottom *= k;
     }
-    // Whole pixels, so that the nine pieces tile without seams.
-    const float xs[4] = {std::round(rect.x), std::round(rect.x + left), std::round(rect.right() - right),
-                         std::round(rect.right())};
-    const float ys[4] = {std::round(rect.y), std::round(rect.y + top), std::round(rect.bottom() - bottom),
-                         std::round(rect.bottom())};
+    // Edges across the frame, measured from its top-left corner before it is turned.
+    float xs[4] = {0.0f, left, frame.size.x - right, frame.size.x};
+    float ys[4] = {0.0f, top, frame.size.y - bottom, frame.size.y};
     const float tw = float(texture->width()), th = float(texture->height());
     const float us[4] = {0.0f, b.left / tw, 1.0f - b.right / tw, 1.0f};
     const float vs[4] = {0.0f, b.top / th, 1.0f - b.bottom / th, 1.0f};
+    if (!squareToScreen) {
+        // Turned, the nine pieces are one mesh of triangles that share their edges exactly: copies
+        // turned one by one land on whole pixels and leave seams between them.
+        std::array<Vertex, 16> vertices;
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                vertices[size_t(row * 4 + col)] = {frame.center + across * (xs[col] - frame.size.x * 0.5f) +
+                                                       down * (ys[row] - frame.size.y * 0.5f),
+                                                   frame.color,
+                                                   {us[col], vs[row]}};
+        std::array<int, 54> indices;
+        size_t n = 0;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const int i = row * 4 + col;
+                for (int corner : {i, i + 1, i + 5, i, i + 5, i + 4})
+                    indices[n++] = corner;
+            }
+        DrawTriangles(texture, vertices, indices);
+        return;
+    }
+    // Square to the screen the pieces are copies that meet on whole pixels, so that they tile without
+    // seams. An edge at `e` along an axis lies at centre + sign (e - half) on the screen axis it runs on.
+    auto snap = [](float* edges, float length, Vec2 axis, Vec2 center) {
+        const bool alongX = std::abs(axis.x) > 0.5f;
+        const float sign = alongX ? axis.x : axis.y, c = alongX ? center.x : center.y;
+        for (int i = 0; i < 4; ++i)
+            edges[i] = sign * (std::round(c + sign * (edges[i] - length * 0.5f)) - c) + length * 0.5f;
+    };
+    snap(xs, frame.size.x, across, frame.center);
+    snap(ys, frame.size.y, down, frame.center);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
-            const Rect piece{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
-            if (piece.width <= 0.0f || piece.height <= 0.0f) continue;
-            DrawTexture(texture, piece, color,
-                        {us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]});
+            if (xs[col + 1] <= xs[col] || ys[row + 1] <= ys[row]) continue;
+            const Vec2 local{(xs[col] + xs[col + 1]) * 0.5f - frame.size.x * 0.5f,
+                             (ys[row] + ys[row + 1]) * 0.5f - frame.size.y * 0.5f};
+            Quad piece = frame;
+            piece.center = frame.center + across * local.x + down * local.y;
+            piece.size = {xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
+            piece.uv = {us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]};
+            piece.flipX = piece.flipY = false;
+            DrawQuad(piece);
         }
 }
 

@@ -79,6 +79,9 @@ public:
     void Render() override;
     /// Draws the current scene into the target without showing it.
     void DrawScene();
+    /// Draws the world as `camera` sees it into the screen rectangle `target` (px), over its
+    /// background colour: the picture of a camera that renders to an image.
+    void DrawCameraView(const Camera& camera, const Rect& target);
     /// Frames drawn so far.
     int64_t framesDrawn() const { return framesDrawn_; }
 
@@ -125,6 +128,9 @@ public:
                      Rect uv = {0.0f, 0.0f, 1.0f, 1.0f});
     /// Stretches the texture's middle and keeps its border insets at `borderScale` times their size.
     void DrawNineSlice(const Texture* texture, const Rect& rect, Color color, float borderScale = 1.0f);
+    /// The same over a turned frame (texture, centre, size, angle and colour of `frame`; its uv and
+    /// flips are not used): every piece turns with the frame about its centre.
+    void DrawNineSlice(const Quad& frame, float borderScale = 1.0f);
     /// Triangles: each three indices into `vertices` make one. No texture: plain colour.
     void DrawTriangles(const Texture* texture, std::span<const Vertex> vertices,
                        std::span<const int> indices);

@@ -80,7 +80,7 @@ Vec2 Canvas::CanvasToScreen(Vec2 canvas) const {
 
 void CanvasScaler::Describe(TypeBuilder<CanvasScaler>& t) {
     t.Field("uiScaleMode", &CanvasScaler::uiScaleMode)
-        .Field("referenceResolution", &CanvasScaler::referenceResolution)
+        .Field("referenceResolution", &CanvasScaler::referenceResolution, FieldBound::positive)
         .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
         .Field("scaleFactor", &CanvasScaler::scaleFactor);
 }

@@ -75,19 +75,24 @@ float Graphic::EffectiveAlpha() const {
     return DrawColor(CanvasGroup::StateAt(sceneObject()).alpha).a;
 }
 
+Quad ScreenQuad(const Affine2& toScreen, const LayoutRect& rect) {
+    const Vec2 across = toScreen.ApplyVector({1, 0}), up = toScreen.ApplyVector({0, 1});
+    Quad quad;
+    quad.center = toScreen.Apply(rect.center());
+    quad.size = {across.Length() * rect.width, up.Length() * rect.height};
+    quad.angle = std::atan2(-across.y, across.x) * kRad2Deg; // counter-clockwise on a y-down screen
+    // The canvas already flips y onto the screen; a second flip is a mirrored element.
+    quad.flipY = toScreen.a * toScreen.d - toScreen.b * toScreen.c > 0.0f;
+    return quad;
+}
+
 void DrawUiRect(RenderSystem& render, const Texture* texture, const Affine2& toScreen, const LayoutRect& rect,
                 const LayoutRect& part, const Rect& uv, Color color) {
     if (color.a <= 0.0f || rect.width == 0.0f || rect.height == 0.0f || part.width <= 0.0f ||
         part.height <= 0.0f)
         return;
-    const Vec2 across = toScreen.ApplyVector({1, 0}), up = toScreen.ApplyVector({0, 1});
-    Quad quad;
+    Quad quad = ScreenQuad(toScreen, part);
     quad.texture = texture;
-    quad.center = toScreen.Apply(part.center());
-    quad.size = {across.Length() * part.width, up.Length() * part.height};
-    quad.angle = std::atan2(-across.y, across.x) * kRad2Deg; // counter-clockwise on a y-down screen
-    // The canvas already flips y onto the screen; a second flip is a mirrored element.
-    quad.flipY = toScreen.a * toScreen.d - toScreen.b * toScreen.c > 0.0f;
     quad.color = color;
     const float u0 = (part.xMin - rect.xMin) / rect.width;
     const float v0 = 1.0f - (part.yMin + part.height - rect.yMin) / rect.height; // pictures run top down

@@ -88,6 +88,10 @@ private:
     Tween tween_;
 };
 
+/// The screen quad of a rectangle in an element's own frame: centre, size, angle and mirroring as the
+/// element is placed; texture, colour and uv are left for the caller.
+Quad ScreenQuad(const Affine2& toScreen, const LayoutRect& rect);
+
 /// Draws the part `part` of an element's rectangle `rect` (both in its own frame) with the matching part
 /// of the texture's `uv`, as one copy of the picture: turned and mirrored as the element is. No texture:
 /// plain colour.

@@ -105,9 +105,13 @@ void Image::Draw(const UiDrawContext& ctx) const {
                            ? Vec2{-rect.xMin / rect.width, -rect.yMin / rect.height}
                            : Vec2{0.5f, 0.5f};
 
-    if (imageType == ImageType::Sliced && texture && !texture->border().empty() && p.toScreen.AxisAligned()) {
+    if (imageType == ImageType::Sliced && texture && !texture->border().empty()) {
         const float ppu = pixelsPerUnitMultiplier > 1e-4f ? pixelsPerUnitMultiplier : 1.0f;
-        ctx.render.DrawNineSlice(texture, p.ScreenBounds(), tint, p.toScreen.UniformScale() / ppu);
+        // Turned elements (a bar laid on its side) keep their corners too.
+        Quad frame = ScreenQuad(p.toScreen, rect);
+        frame.texture = texture;
+        frame.color = tint;
+        ctx.render.DrawNineSlice(frame, p.toScreen.UniformScale() / ppu);
         return;
     }
     if (preserveAspect && texture && imageType != ImageType::Sliced)

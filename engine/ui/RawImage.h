@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "engine/render/Camera.h"
+
 namespace eng {
 
 /// A texture drawn as it is (no slicing or fill), showing the part `uvRect` of it: pictures fetched
-/// or rendered at run time, previews.
+/// or rendered at run time, previews. With a camera it shows what that camera sees instead, while the
+/// camera is enabled and the image is fully shown (a live preview does not fade).
 class RawImage final : public Graphic {
     FLIPFALL_COMPONENT(RawImage, Graphic)
 public:
@@ -16,6 +19,7 @@ public:
     float uvY = 0.0f;      // top of the shown part, 0-1 of its height
     float uvWidth = 1.0f;  // 0-1
     float uvHeight = 1.0f; // 0-1
+    Ref<Camera> camera;    // a camera that renders to an image; none: the texture
 
     static void Describe(TypeBuilder<RawImage>& t);
 

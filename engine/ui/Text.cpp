@@ -10,13 +10,13 @@ FLIPFALL_REGISTER_COMPONENT(Text);
 
 void Text::Describe(TypeBuilder<Text>& t) {
     t.Field("text", &Text::text)
-        .Field("fontSize", &Text::fontSize)
+        .Field("fontSize", &Text::fontSize, FieldBound::positive)
         .Field("bold", &Text::bold)
         .Field("alignment", &Text::alignment)
         .Field("wrap", &Text::wrap)
         .Field("bestFit", &Text::bestFit)
-        .Field("minSize", &Text::minSize)
-        .Field("maxSize", &Text::maxSize)
+        .Field("minSize", &Text::minSize, FieldBound::positive)
+        .Field("maxSize", &Text::maxSize, FieldBound::positive)
         .Field("richText", &Text::richText);
 }
 

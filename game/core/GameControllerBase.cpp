@@ -4,21 +4,32 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Prefs.h"
+#include "game/core/GameData.h"
 #include "game/core/GameEvents.h"
 #include "game/core/RoutineManager.h"
 #include "game/core/RunZoneTrigger.h"
 #include "game/effects/EffectsManager.h"
+#include "game/level/Grab.h"
+#include "game/level/Zipline.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/services/AdManager.h"
+#include "game/services/MAnalytics.h"
+#include "game/ui/CanvasManager.h"
+#include "game/ui/DialogWindow.h"
+#include "game/ui/GameResultCanvas.h"
+#include "game/ui/InGameCanvasController.h"
 #include "game/ui/SceneTransitionCanvas.h"
 #include "game/ui/UIFader.h"
+#include "game/ui/VoteDialog.h"
 
 FLIPFALL_REGISTER_COMPONENT(GameControllerBase);
 
 void GameControllerBase::Describe(eng::TypeBuilder<GameControllerBase>& t) {
     t.Field("gameType", &GameControllerBase::gameType)
         .Field("canUseWeapon", &GameControllerBase::canUseWeapon)
-        .Field("maxPlayerLifesCount", &GameControllerBase::maxPlayerLifesCount)
+        .Field("maxPlayerLifesCount", &GameControllerBase::maxPlayerLifesCount, eng::FieldBound::positive)
         .Operation("SkipLevel", &GameControllerBase::SkipLevel)
         .Operation("NextLevel", &GameControllerBase::NextLevel)
         .Operation("GotoMainMenu", &GameControllerBase::GotoMainMenu)
@@ -118,6 +129,87 @@ void GameControllerBase::NextLevel() {
     LoadScene(next);
 }
 
+void GameControllerBase::SkipLevel() {
+    // Anything but a video watched to the end skips nothing; the player is told why nothing happened.
+    auto answer = [self = eng::Ref<GameControllerBase>(this)](RewardedResult result) {
+        GameControllerBase* gc = self.Get();
+        if (!gc) return;
+        if (result != RewardedResult::complete)
+            if (DialogWindow* dialog = DialogWindow::instance.Get())
+                dialog->ShowDefaultNotification(kNoSkipText, "OK", [] {});
+        gc->OnSkipLevelResult(result);
+    };
+    Tavrin::Monetization::AdManager* ads = Tavrin::Monetization::AdManager::instance.Get();
+    if (!ads) {
+        answer(RewardedResult::error);
+        return;
+    }
+    Tavrin::Monetization::RewardedParams params;
+    params.placement = kSkipLevelPlacement;
+    params.callback = std::move(answer);
+    (void)ads->ShowRewarded(std::move(params));
+}
+
+void GameControllerBase::PayLevelReward(const std::string& levelKey, const std::string& nextLevelKey) {
+    eng::Prefs& prefs = eng::Prefs::Current();
+    firstPass = prefs.GetInt(levelKey, SerializedGameData::lockedLevel) != SerializedGameData::completedLevel;
+    levelReward = firstPass ? levelData.firstReward : levelData.susequentReward;
+    GameData* data = GameData::instance();
+    data->SetMoneyUnsaved(data->money() + levelReward);
+    prefs.SetInt(levelKey, SerializedGameData::completedLevel);
+    if (prefs.GetInt(nextLevelKey, SerializedGameData::lockedLevel) != SerializedGameData::completedLevel)
+        prefs.SetInt(nextLevelKey, SerializedGameData::unlockedLevel);
+    prefs.Save();
+}
+
+bool GameControllerBase::OfferVote() const {
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    VoteDialog* vote = canvases ? canvases->voteDialog.Get() : nullptr;
+    if (!vote || vote->PlayerHasVoted() || levelID <= 9) return false;
+    vote->ShowVoteDialog();
+    return true;
+}
+
+InGameCanvasController* GameControllerBase::Display() {
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    return canvases ? canvases->inGameCanvasController.Get() : nullptr;
+}
+
+void GameControllerBase::HideDisplay() {
+    if (CanvasManager* canvases = CanvasManager::instance.Get()) canvases->ActivateInGameCanvas(false);
+}
+
+void GameControllerBase::ShowResult(GameResult result, GameType type) {
+    CanvasManager* canvases = CanvasManager::instance.Get();
+    if (GameResultCanvas* screen = canvases ? canvases->gameResultCanvas.Get() : nullptr)
+        screen->ShowGameResult(result, type);
+}
+
+void GameControllerBase::RequestInterstitial() {
+    if (auto* ads = Tavrin::Monetization::AdManager::instance.Get()) ads->ShowInterstitial({});
+}
+
+eng::Task<void> GameControllerBase::RequestInterstitialAfter(float seconds) {
+    eng::Task<void> wait = eng::Task<>::Delay(seconds);
+    co_await wait;
+    RequestInterstitial();
+}
+
+void GameControllerBase::SendLevelFinish() const {
+    if (MAnalytics* analytics = MAnalytics::inst.Get()) analytics->Analytics_SendEvent_LevelFinish(engine().activeSceneName());
+}
+
 void GameControllerBase::RestartLevel() {
     if (RunZoneTrigger* zone = runZoneTrigger()) zone->LevelReset();
+}
+
+void GameControllerBase::RestartGrabElements() {
+    auto restart = [](const eng::Component* element) {
+        if (ILevelRestartable* restartable = element->sceneObject().GetComponent<ILevelRestartable>())
+            restartable->OnLevelRestart();
+    };
+    for (const Grab* rod : engine().FindComponents<Grab>())
+        restart(rod);
+    for (const Moonfold::Map::Zipline* zipline : engine().FindComponents<Moonfold::Map::Zipline>())
+        restart(zipline);
 }

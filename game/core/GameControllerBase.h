@@ -6,8 +6,11 @@
 
 #include "engine/assets/Reflection.h"
 #include "engine/core/Component.h"
+#include "engine/core/Task.h"
 #include "game/core/SerializedGameData.h"
+#include "game/services/RewardedResult.h"
 
+class InGameCanvasController;
 class StickmanEnemy;
 class StickmanPlayer;
 class RunZoneTrigger;
@@ -75,7 +78,15 @@ public:
     void OnStart() override {}
     void OnUpdate() override {}
 
-    virtual void SkipLevel() {}
+    static constexpr const char* kSkipLevelPlacement = "skip-level";
+    static constexpr float kLoseAdvertDelay = 1.0f; // s of real time from the lose screen to its advert
+    static constexpr const char* kNoSkipText = "No video was watched to the end, so the level is not skipped.";
+
+    /// The display's skip: a rewarded advert with the placement "skip-level", whose result goes to
+    /// OnSkipLevelResult; when it is not a video watched to the end, the dialog says so.
+    virtual void SkipLevel();
+    /// What a rewarded skip does with the advert's result; the level controllers win and move on.
+    virtual void OnSkipLevelResult(RewardedResult result) { (void)result; }
     virtual void SetGameType(GameType type) { gameType = type; }
     virtual GameType GetGameType() const { return gameType; }
     virtual bool CurrentLevelIsLast() const { return true; }
@@ -103,6 +114,16 @@ public:
     /// "Killer_12" -> "Killer_13".
     static std::string NextSceneName(const std::string& sceneName);
 
+    /// The scene's in-game display, or none.
+    static InGameCanvasController* Display();
+    static void HideDisplay();
+    static void ShowResult(GameResult result, GameType type);
+    /// An interstitial advert with default parameters, shown if its cooldown has passed.
+    static void RequestInterstitial();
+    /// The same `seconds` of real time from now. It waits as a task, not as a routine of the routine
+    /// manager, so that stopping the level's routines does not cancel it.
+    static eng::Task<void> RequestInterstitialAfter(float seconds);
+
 protected:
     eng::Ref<RunZoneTrigger> _runZoneTrigger;
     eng::Ref<StickmanPlayer> _stickmanPlayer;
@@ -118,4 +139,17 @@ protected:
     void LoadScene(const std::string& sceneName);
     /// Reload the active scene: prepare, optionally stop every delayed action, load it again.
     void ReloadScene(bool stopRoutines);
+    /// The soft restart's reset of the grab elements: for every rod, then every zipline, the
+    /// level-restartable component of its object goes back to its first state.
+    void RestartGrabElements();
+    /// Pays a win: the first reward when the level under `levelKey` is not completed yet, else the
+    /// later one; marks it completed and unlocks the level of `nextLevelKey`. Coins and level states
+    /// go into the store in one save.
+    void PayLevelReward(const std::string& levelKey, const std::string& nextLevelKey);
+    /// The vote dialog from the eleventh level on, once, for a player who has not voted; true when it
+    /// was opened.
+    bool OfferVote() const;
+    /// The analytics event of a finished level, named after the active scene.
+    void SendLevelFinish() const;
+
 };

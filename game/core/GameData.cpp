@@ -10,10 +10,13 @@ int GameData::money() {
 }
 
 void GameData::money(int value) {
+    SetMoneyUnsaved(value);
+    eng::Prefs::Current().Save();
+}
+
+void GameData::SetMoneyUnsaved(int value) {
     _money = value;
-    eng::Prefs& prefs = eng::Prefs::Current();
-    prefs.SetInt(kMoneyKey, value);
-    prefs.Save();
+    eng::Prefs::Current().SetInt(kMoneyKey, value);
 }
 
 std::string GameData::GetFormatedMoneyText() { return std::to_string(money()) + " $"; }

@@ -49,6 +49,9 @@ public:
     int money();
     /// Stores the balance and saves the store at once. No lower bound.
     void money(int value);
+    /// Sets the balance in the store's memory only. A purchase sets its item the same way and then
+    /// saves once, so that coins and item are written in one transaction and never part.
+    void SetMoneyUnsaved(int value);
     /// The balance followed by " $".
     std::string GetFormatedMoneyText();
 

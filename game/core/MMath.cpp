@@ -32,3 +32,11 @@ int MMath::Loop(int v, int min, int max) {
     if (v < min) return v + period;
     return v;
 }
+
+int MMath::RoundHalfToEven(float value) {
+    const float below = std::floor(value);
+    const float rest = value - below;
+    if (rest > 0.5f) return int(below) + 1;
+    if (rest < 0.5f) return int(below);
+    return std::fmod(below, 2.0f) == 0.0f ? int(below) : int(below) + 1;
+}

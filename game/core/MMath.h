@@ -14,4 +14,7 @@ struct MMath {
     /// Logs "v{v} min{min} max{max}", then wraps `v` into [min, max] by one period (max - min + 1) if
     /// it lies outside; values more than one period out stay outside.
     static int Loop(int v, int min, int max);
+
+    /// Nearest integer, halves to the even one (2.5 gives 2, 3.5 gives 4).
+    static int RoundHalfToEven(float value);
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "game/core/GameControllerBase.h"
-#include "game/services/RewardedResult.h"
 
 /// The controller of the Parkour levels ("Parkour_0" to "Parkour_19"): the player runs, takes off
 /// from the run zone, performs stunts and must touch the finish. It pays and records wins, restarts
@@ -12,9 +11,6 @@ class ParkourGC : public GameControllerBase {
 public:
     static constexpr int parkourLevelsCount = 20;
     static constexpr const char* kLevelKeyPrefix = "parkour_level_";
-    static constexpr const char* kSkipLevelPlacement = "skip-level";
-    static constexpr float kLoseAdvertDelay = 1.0f; // s of real time after the lose screen
-    static constexpr const char* kNoSkipText = "No video was watched to the end,\nso the level is not skipped.";
 
     static void Describe(eng::TypeBuilder<ParkourGC>& t);
 
@@ -26,7 +22,6 @@ public:
     void OnStartMotion() {}
     void OnPlayerDeath() override;
     void ReachFinish() override;
-    void SkipLevel() override;
     void RestartLevelHard() override;
     void RestartLevel() override;
     void GotoMainMenu() override;
@@ -36,7 +31,7 @@ public:
     void OnWin(bool showAdvert);
     void OnLose() {}
     /// What a rewarded skip does with the advert's result: only `complete` wins and moves on.
-    void OnSkipLevelResult(RewardedResult result);
+    void OnSkipLevelResult(RewardedResult result) override;
 
 private:
     /// Reloads the level with every delayed action stopped: the last life spent, or a skip of the

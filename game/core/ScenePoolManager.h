@@ -19,7 +19,7 @@ public:
     std::optional<PoolManager<std::string, ScenePoolObject>> poolManager; // made on creation
 
     static void Describe(eng::TypeBuilder<ScenePoolManager>& t) {
-        t.Field("maxInstanceCount", &ScenePoolManager::maxInstanceCount);
+        t.Field("maxInstanceCount", &ScenePoolManager::maxInstanceCount, eng::FieldBound::positive);
     }
 
     void OnCreate() override;

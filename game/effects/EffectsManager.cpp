@@ -76,6 +76,13 @@ void EffectsManager::PlayMusic() {
     musicPlayer = PlaySoundLoop(kMusicName, SoundPlaySettings{kMusicVolume, 1.0f});
 }
 
+void EffectsManager::SummonContactDust(const eng::Collision& collision) {
+    if (collision.contactCount <= 0) return;
+    const eng::ContactPoint& contact = collision.GetContact(0);
+    SummonParticle<DustParticle>(eng::Vec3{contact.point, 0.0f},
+                                 eng::Rotation::FromToRotation({1.0f, 0.0f}, contact.normal));
+}
+
 FloatingInGameNotification* EffectsManager::SummonFloatingIcon(std::string_view name, eng::Transform* target,
                                                                eng::Vec3 position, eng::Vec3 targetOffset,
                                                                TargetRelativeOffset offsetType) {

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/physics/Collision.h"
 #include "game/core/ScenePoolManager.h"
 #include "game/core/SinglentonComponent.h"
 #include "game/effects/ExplosionParticle.h"
@@ -84,6 +85,10 @@ public:
         instance->SetTransform(position, rotation);
         if (action) action(*instance);
     }
+
+    /// Dust where a contact first touched, blown out along its normal; nothing for a contact without
+    /// points.
+    void SummonContactDust(const eng::Collision& collision);
 
     /// Shows the notification template `name` at `position`, pointing at `target` + `targetOffset`
     /// (applied as `offsetType` says). Returns the notification, or none for an unknown name.

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/TextRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,10 @@ eng::Routine FloatingInGameNotification::Fade() {
     std::vector<eng::SpriteRenderer*> found;
     sceneObject().GetComponentsInChildren(found, true);
     std::vector<eng::Ref<eng::SpriteRenderer>> renderers(found.begin(), found.end());
+    // A notification may carry words as well as pictures.
+    std::vector<eng::TextRenderer*> foundTexts;
+    sceneObject().GetComponentsInChildren(foundTexts, true);
+    std::vector<eng::Ref<eng::TextRenderer>> texts(foundTexts.begin(), foundTexts.end());
     for (;;) {
         if (t >= 1.0f) {
             engine().Destroy(sceneObject());
@@ -45,6 +50,8 @@ eng::Routine FloatingInGameNotification::Fade() {
         const float alpha = alphaCurve.Evaluate(t);
         for (const eng::Ref<eng::SpriteRenderer>& r : renderers)
             if (eng::SpriteRenderer* sr = r.Get()) sr->color.a = alpha;
+        for (const eng::Ref<eng::TextRenderer>& r : texts)
+            if (eng::TextRenderer* tr = r.Get()) tr->color.a = alpha;
         co_await eng::NextFrame{};
     }
 }

@@ -1,5 +1,7 @@
 #include "game/effects/SoundPlayerInstance.h"
 
+#include "engine/core/Random.h"
+
 #include "engine/core/SceneObject.h"
 #include "game/core/RoutineManager.h"
 
@@ -59,4 +61,12 @@ void SoundPlayerInstance::PlaySoundLoop(eng::AudioClip* clip, SoundPlaySettings 
     source->SetPitch(s.pitch);
     source->SetClip(clip);
     source->Play();
+}
+
+SoundPlaySettings SoundPlaySettings::Random(float minVolume, float maxVolume, float minPitch, float maxPitch) {
+    eng::Random& random = eng::Random::Global();
+    SoundPlaySettings s;
+    s.volume = random.Range(minVolume, maxVolume);
+    s.pitch = random.Range(minPitch, maxPitch);
+    return s;
 }

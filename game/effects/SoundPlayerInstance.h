@@ -12,6 +12,9 @@ struct SoundPlaySettings {
     static void Describe(eng::StructBuilder<SoundPlaySettings>& b) {
         b.Field("volume", &SoundPlaySettings::volume).Field("pitch", &SoundPlaySettings::pitch);
     }
+
+    /// A volume, then a pitch, each drawn uniformly from its range with the game's generator.
+    static SoundPlaySettings Random(float minVolume, float maxVolume, float minPitch, float maxPitch);
 };
 
 /// A pooled sound player. A one-shot gives itself back to the pool once its clip has played out; a

@@ -10,7 +10,8 @@
 class StuntShopManager;
 
 /// One loadout cell: the stunt in it becomes the in-game stunt button of the same index. Cells past
-/// the first can be locked until bought.
+/// the first can be locked until bought (a tap on a locked cell offers it). A press on a cell that
+/// holds a stunt picks that stunt up; a stunt dragged over an open cell makes it the drop target.
 class ShopStuntInventoryCell : public CustomButton {
     FLIPFALL_COMPONENT(ShopStuntInventoryCell, CustomButton)
 public:
@@ -30,4 +31,11 @@ public:
     void SetCellStunt(std::string name);
     void ClearStunt() { SetCellStunt(emptyCellStunt); }
     bool IsEmpty() const { return currentCellStunt == emptyCellStunt; }
+    /// Where a stunt button sits in this cell, canvas units.
+    eng::Vec2 CellPosition() const;
+
+    void OnPointerDown(eng::PointerEventData& eventData) override;
+    void OnPointerUp(eng::PointerEventData& eventData) override;
+    void OnPointerEnter(eng::PointerEventData& eventData) override;
+    void OnPointerExit(eng::PointerEventData& eventData) override;
 };

@@ -48,7 +48,7 @@ struct ParalaxLayer {
         b.Field("layer", &ParalaxLayer::layer)
             .Field("motion", &ParalaxLayer::motion)
             .Field("items", &ParalaxLayer::items)
-            .Field("itemsCount", &ParalaxLayer::itemsCount);
+            .Field("itemsCount", &ParalaxLayer::itemsCount, eng::FieldBound::nonNegative);
     }
 };
 

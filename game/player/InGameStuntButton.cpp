@@ -1,6 +1,7 @@
 #include "game/player/InGameStuntButton.h"
 
 #include "engine/core/SceneObject.h"
+#include "game/player/StickmanPlayer.h"
 
 FLIPFALL_REGISTER_COMPONENT(InGameStuntButton);
 
@@ -21,5 +22,5 @@ void InGameStuntButton::ActivateButton(bool activate) {
 
 void InGameStuntButton::OnPointerDown(eng::PointerEventData& eventData) {
     CustomButton::OnPointerDown(eventData);
-    // Starts the stunt through the player's ActivateStunt(currentStunt) once the player exists.
+    if (StickmanPlayer* player = StickmanPlayer::instance.Get()) player->ActivateStunt(currentStunt);
 }

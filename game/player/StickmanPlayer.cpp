@@ -6,12 +6,18 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/HingeJoint.h"
+#include "game/combat/PlayerWeaponSystem.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameEvents.h"
+#include "game/core/MMath.h"
 #include "game/core/RunZoneTrigger.h"
+#include "engine/render/TextRenderer.h"
+#include "game/core/GameData.h"
 #include "game/effects/EffectsManager.h"
+#include "game/effects/FloatingInGameNotification.h"
 #include "game/level/JumpDirectionArrow.h"
 #include "game/progress/AbilitiesCanvas.h"
+#include "game/progress/SkillsMenu.h"
 #include "game/stickman/PhysicsUtils.h"
 #include "game/stickman/StickmanSkeletonUtils.h"
 #include "game/ui/CanvasManager.h"
@@ -36,7 +42,7 @@ void StickmanPlayer::Describe(eng::TypeBuilder<StickmanPlayer>& t) {
         .Field("jumpForce", &P::jumpForce)
         .Field("defaultJumpFromPositionForce", &P::defaultJumpFromPositionForce)
         .Field("minMaxRunAnimationSpeed", &P::minMaxRunAnimationSpeed)
-        .Field("maxHealth", &P::maxHealth)
+        .Field("maxHealth", &P::maxHealth, eng::FieldBound::positive)
         .Field("maxCollisionDamageReducted", &P::maxCollisionDamageReducted)
         .Field("maxBulletDamageReducted", &P::maxBulletDamageReducted)
         .Field("playerWeaponUseDelay", &P::playerWeaponUseDelay)
@@ -171,6 +177,11 @@ void StickmanPlayer::OnUpdate() {
         ApplyPhysicsTorque(1.0f);
 }
 
+void StickmanPlayer::OnLateUpdate() {
+    if (PlayerWeaponSystem* weapon = playerWeaponSystem.Get(); weapon && weapon->isActivatedWeapon)
+        weapon->UpdateWeapon();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Moves
 
@@ -190,6 +201,8 @@ void StickmanPlayer::ApplyAbilities() {
     abilityJumpForcePercent = value("jump_force");
     abilityProtectionPercent = value("protection");
     abilityRotationForcePercent = value("rotation_speed");
+    skillJumpForcePercent = SkillsMenu::JumpForceValue();
+    skillRotateForcePercent = SkillsMenu::RotateForceValue();
     const GameControllerBase* gc = GameControllerBase::instance();
     if (gc && gc->IsFirstLife()) SetHealth(maxHealth * abilityHealthPercent);
 }
@@ -213,7 +226,8 @@ void StickmanPlayer::OnRunJumpInput(JumpEventParams params) {
     FollowLimb(GetRagdollLimb("spine0"));
     if (StickmanPhysicsAnimation* driver = physicsAnimationController.Get())
         driver->RunJump(JumpEventParams{params.jumpDirection,
-                                        params.jumpForce * runInputSpeed * abilityJumpForcePercent});
+                                        params.jumpForce * runInputSpeed * abilityJumpForcePercent *
+                                            skillJumpForcePercent});
     ReleaseGrabsAndEnableGrabbing();
     GameEvents::TriggerEvent(GameEvent::on_start_gameplay);
 }
@@ -223,7 +237,7 @@ void StickmanPlayer::OnJumpInput(JumpEventParams params) {
     // The button's charge (params.jumpForce) is not used: a jump from position always has one force.
     if (StickmanPhysicsAnimation* driver = physicsAnimationController.Get())
         driver->JumpFromPosition(params.jumpDirection,
-                                 abilityJumpForcePercent * defaultJumpFromPositionForce);
+                                 abilityJumpForcePercent * skillJumpForcePercent * defaultJumpFromPositionForce);
     if (CameraFollow* camera = Camera()) camera->OnStartRunning();
 }
 
@@ -253,7 +267,34 @@ void StickmanPlayer::RunJumpInput(RunStartEventParams params) {
 }
 
 void StickmanPlayer::ActivateStunt(const std::string& stuntName) {
-    if (StickmanAnimationController* twin = Twin()) twin->PlayStuntAnimation(stuntName);
+    StickmanAnimationController* twin = Twin();
+    const StickmanPhysicsController* ragdoll = Ragdoll();
+    // Stunts are for the flight: before the take-off the twin runs or stands in plain view, and a
+    // figure lying where it landed has nothing to perform them with.
+    if (stuntName.empty() || !twin || !ragdoll || !IsPhysical() || ragdoll->GetGroundedLimbsCount() > 0) return;
+    twin->PlayStuntAnimation(stuntName);
+    startedStunts_.push_back(stuntName);
+    ShowStuntName(stuntName);
+}
+
+void StickmanPlayer::ShowStuntName(const std::string& stuntName) {
+    EffectsManager* effects = EffectsManager::instance();
+    eng::Transform* spine0 = GetRagdollLimb("spine0");
+    if (!effects || !spine0) return;
+    // A trailing notification falls behind a target at speed v by v / its follow rate: aimed that far
+    // ahead of the flying figure, the name keeps over it.
+    const StickmanPhysicsLimb* hips = StickmanSkeletonUtils::GetSkeletonPhysicsLimb(*Ragdoll(), "spine0");
+    const eng::Vec2 velocity = hips && hips->rb ? hips->rb->velocity() : eng::Vec2{};
+    const eng::Vec3 above{0.0f, kStuntNameHeight, 0.0f};
+    const eng::Vec3 aim = above + eng::Vec3{velocity / FloatingInGameNotification::kFollowRate};
+    FloatingInGameNotification* notification = effects->SummonFloatingIcon(
+        kStuntNameIcon, spine0, spine0->position() + above, aim, TargetRelativeOffset::world);
+    if (!notification) return;
+    const StuntInfo* stunt = GameData::GetStunt(stuntName);
+    std::vector<eng::TextRenderer*> labels;
+    notification->sceneObject().GetComponentsInChildren(labels, true);
+    for (eng::TextRenderer* label : labels)
+        label->text = stunt && !stunt->userStuntName.empty() ? stunt->userStuntName : stuntName;
 }
 
 void StickmanPlayer::ApplyPhysicsTorque(float direction) {
@@ -261,11 +302,12 @@ void StickmanPlayer::ApplyPhysicsTorque(float direction) {
     if (!ragdoll) return;
     // Hanging from a grab the body swings about the hands, so the same input turns it the other way.
     const float sense = ragdoll->isGrabbing() ? -1.0f : 1.0f;
-    ragdoll->ApplyTorque(sense * airTorqueForce * -direction, sense * groundTorqueForce * -direction);
+    const float turn = sense * skillRotateForcePercent * -direction;
+    ragdoll->ApplyTorque(turn * airTorqueForce, turn * groundTorqueForce);
 }
 
 void StickmanPlayer::ResetPlayer() {
-    // The outfit and the weapon system are not in the game yet: nothing to reset or equip again.
+    // The outfit is not in the game yet: nothing to equip again.
     StickmanPhysicsController* ragdoll = Ragdoll();
     if (ragdoll) ragdoll->ShowAllGraphics(false);
     if (StickmanAnimationController* twin = Twin()) twin->ShowAllGraphics(true);
@@ -285,6 +327,7 @@ void StickmanPlayer::ResetPlayer() {
                 collider->SetEnabled(false);
         }
     }
+    if (PlayerWeaponSystem* weapon = playerWeaponSystem.Get()) weapon->ResetTransformGroup();
     FollowLimb(GetTwinLimb("spine0"));
 }
 
@@ -302,30 +345,11 @@ void StickmanPlayer::SetHealth(float value) {
         hud->SetHealthBarValue(_health / maxHealth);
 }
 
-int StickmanPlayer::RoundHalfToEven(float value) {
-    const float below = std::floor(value);
-    const float rest = value - below;
-    if (rest > 0.5f) return int(below) + 1;
-    if (rest < 0.5f) return int(below);
-    return std::fmod(below, 2.0f) == 0.0f ? int(below) : int(below) + 1;
-}
+int StickmanPlayer::RoundHalfToEven(float value) { return MMath::RoundHalfToEven(value); }
 
 void StickmanPlayer::DeathSequence() {
-    if (StickmanPhysicsController* ragdoll = Ragdoll()) {
-        eng::Random& random = eng::Random::Global();
-        const int n = int(ragdoll->physicsLimbs.size());
-        if (random.Value() >= 1.0f - chanceToSplitLimbs) {
-            const int kept = RoundHalfToEven(std::clamp(splitLimbsPercent * float(n), 0.0f, float(n)));
-            std::vector<int> loose(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i)
-                loose[size_t(i)] = i;
-            for (int i = 0; i < kept && !loose.empty(); ++i)
-                loose.erase(loose.begin() + random.Range(0, int(loose.size())));
-            for (const int index : loose)
-                if (StickmanPhysicsLimb* limb = ragdoll->physicsLimbs[size_t(index)].Get())
-                    if (eng::HingeJoint* joint = limb->hj.Get()) engine().Destroy(*joint);
-        }
-    }
+    if (StickmanPhysicsController* ragdoll = Ragdoll())
+        ragdoll->SplitLimbs(chanceToSplitLimbs, splitLimbsPercent, eng::Random::Global());
     if (GameControllerBase* gc = GameControllerBase::instance()) gc->OnPlayerDeath();
 }
 
@@ -378,11 +402,7 @@ void StickmanPlayer::OnLimbOtherDamage(const OtherDamageArgs& args, StickmanPhys
 }
 
 void StickmanPlayer::SummonDust(const eng::Collision& collision) {
-    if (collision.contactCount <= 0) return;
-    const eng::ContactPoint& contact = collision.GetContact(0);
-    if (EffectsManager* fx = EffectsManager::instance())
-        fx->SummonParticle<DustParticle>(eng::Vec3{contact.point, 0.0f},
-                                         eng::Rotation::FromToRotation({1.0f, 0.0f}, contact.normal));
+    if (EffectsManager* fx = EffectsManager::instance()) fx->SummonContactDust(collision);
 }
 
 void StickmanPlayer::PlayScream() {
@@ -422,5 +442,6 @@ void StickmanPlayer::WriteReport(nlohmann::ordered_json& report) const {
         const eng::Vec3 p = spine0->position();
         player["spine0"] = {p.x, p.y};
     }
+    player["stunts"] = startedStunts_;
     report["player"] = player;
 }

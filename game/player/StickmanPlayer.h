@@ -16,9 +16,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class EffectsManager;
 class JumpDirectionArrow;
+class PlayerWeaponSystem;
 class RunJumpDirectionArrow;
 class RunZoneTrigger;
 
@@ -51,12 +53,14 @@ public:
     static constexpr float kImpactSoundShare = 0.3f; // of the threshold: a thud without a hit
     static constexpr float kBoneCrackShare = 2.0f;   // of the threshold: a bone may crack
     static constexpr float kBoneCrackVolume = 0.15f;
+    static constexpr const char* kStuntNameIcon = "StuntNameIcon"; // floating notification of a stunt's name
+    static constexpr float kStuntNameHeight = 1.2f;                  // m above "spine0" it appears at
 
     StickmanPlayerState playerState = StickmanPlayerState::alive;
     StickmanMotionStartType motionStartType = StickmanMotionStartType::run;
     eng::Ref<StickmanPhysicsAnimation> physicsAnimationController; // the figure's driver
     eng::Ref<eng::Component> equipmentHolder;      // outfit equipment; outfits are not in the game yet
-    eng::Ref<eng::Component> playerWeaponSystem;   // weapon mode; weapons are not in the game yet
+    eng::Ref<PlayerWeaponSystem> playerWeaponSystem; // the weapon mode, in levels that have it
     eng::Ref<CameraFollow> playerCamera;           // CameraFollow::instance when unset
     float airTorqueForce = 500.0f;                 // N·m per rotation input in the air
     float groundTorqueForce = 50.0f;               // N·m per rotation input near the ground
@@ -64,6 +68,8 @@ public:
     float jumpForce = 400.0f;                      // read by no rule
     float defaultJumpFromPositionForce = 300.0f;   // N per limb of a jump from position, × jump ability
     float abilityJumpForcePercent = 0.0f;          // "jump_force" ability multiplier
+    float skillJumpForcePercent = 1.0f;            // jump force skill of the menu, a multiplier
+    float skillRotateForcePercent = 1.0f;          // rotate force skill of the menu, a multiplier
     eng::Vec2 minMaxRunAnimationSpeed{1.0f, 1.0f}; // run clip speed at run force 0 (x) and 1 (y)
     float runInputSpeed = 0.0f;                    // run force of the last run start, 0-1
     float abilityHealthPercent = 0.0f;             // "health" ability multiplier
@@ -94,7 +100,11 @@ public:
 
     /// Turns the figure: a positive direction (key D) turns it clockwise, reversed while grabbing.
     void ApplyPhysicsTorque(float direction);
+    /// Starts the stunt while the figure flies: the twin plays it, the ragdoll follows, and its name
+    /// floats up over the figure. Before the take-off and while a limb touches the ground it does nothing.
     void ActivateStunt(const std::string& stuntName);
+    /// Technical names of the stunts started, in order.
+    const std::vector<std::string>& startedStunts() const { return startedStunts_; }
     /// Take-off of a jump from position, from the twin's animation event.
     void JumpCallback();
     /// Back to the animated standing figure for a soft restart; health stays.
@@ -119,12 +129,15 @@ public:
     /// True after a take-off until the next reset: the ragdoll is simulated.
     bool IsPhysical() const;
 
-    /// "player": {"state", "health", "spine0": [x, y]} (the ragdoll's when physical, else the twin's).
+    /// "player": {"state", "health", "spine0": [x, y] (the ragdoll's when physical, else the twin's),
+    /// "stunts": [technical names of the stunts started]}.
     void WriteReport(nlohmann::ordered_json& report) const override;
 
     void OnCreate() override;
     void OnStart() override { Initialize(); }
     void OnUpdate() override;
+    /// After every per-frame step: one frame of the weapon mode while it is on.
+    void OnLateUpdate() override;
     void OnDestroy() override;
 
     /// Nearest integer, halves to the even one (2.5 gives 2, 3.5 gives 4).
@@ -132,6 +145,7 @@ public:
 
 private:
     float _health = 0.0f;
+    std::vector<std::string> startedStunts_;
 
     void Initialize();
     void OnStartMotion();
@@ -144,6 +158,8 @@ private:
     void PlayRateLimited(float& lastTime, float delay, std::string (EffectsManager::*pickName)() const,
                          float minPitch, float maxPitch);
     void SummonDust(const eng::Collision& collision);
+    /// The stunt's name floating up over the flying figure.
+    void ShowStuntName(const std::string& stuntName);
     StickmanPhysicsController* Ragdoll() const;
     StickmanAnimationController* Twin() const;
     CameraFollow* Camera() const;

@@ -11,6 +11,8 @@ void GameLayers::Register() {
     eng::Layers::Set(triggers, "triggers");
     eng::Layers::Set(props, "props");
     eng::Layers::Set(water, "water");
+    eng::Layers::Set(hazards, "hazards");
+    eng::Layers::Set(weapons, "weapons");
 }
 
 namespace {

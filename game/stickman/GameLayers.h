@@ -13,6 +13,8 @@ struct GameLayers {
     static constexpr int triggers = 12;   // zones and sensors
     static constexpr int props = 13;      // loose boxes and debris
     static constexpr int water = 14;      // water volumes
+    static constexpr int hazards = 15;    // saws, blades, barrels, pistons: what hurts or throws a figure
+    static constexpr int weapons = 16;    // the enemies' firearms, loose in their hands
 
     /// Gives eng::Layers the names; done at start-up, before any data is read.
     static void Register();

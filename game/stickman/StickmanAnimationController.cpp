@@ -17,6 +17,17 @@ constexpr const char* kDefaultPose = "default";
 constexpr const char* kTransitionSpeed = "stunt_transition_speed";
 constexpr float kRightAngle = 90.0f; // degrees: the jump blend's far end
 
+// Poses and copies set the twin's limbs in world space one after the other: a limb listed before the
+// limb it hangs from is carried off again when that one is placed.
+void CheckParentsFirst(const StickmanAnimationController& twin, const eng::ReadContext& ctx) {
+    const auto [child, parent] = StickmanSkeletonUtils::FindLimbBeforeItsParent(twin.GetSkeletonLimbs());
+    if (!child) return;
+    eng::ReadContext at = ctx;
+    at.field = "animationLimbs";
+    at.Error("'" + child->GetLimbName() + "' is listed before '" + parent->GetLimbName() +
+             "', which it hangs from; list every limb after the limbs above it");
+}
+
 } // namespace
 
 void StickmanAnimationController::Describe(eng::TypeBuilder<StickmanAnimationController>& t) {
@@ -39,7 +50,8 @@ void StickmanAnimationController::Describe(eng::TypeBuilder<StickmanAnimationCon
         .Operation("ShowAllGraphics", &C::ShowAllGraphics)
         .Operation("SetRunSpeed", &C::SetRunSpeed)
         .Operation("PlayStuntAnimation", &C::PlayStuntAnimation)
-        .Operation("OnJumpBlendAnimationCallback", &C::OnJumpBlendAnimationCallback);
+        .Operation("OnJumpBlendAnimationCallback", &C::OnJumpBlendAnimationCallback)
+        .Check(CheckParentsFirst);
 }
 
 void StickmanAnimationController::Initialize(StickmanPhysicsAnimation& driver) {

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
+#include "game/combat/StickmanWeaponIK.h"
 
 FLIPFALL_REGISTER_COMPONENT(StickmanPhysicsAnimation);
 
@@ -95,7 +96,11 @@ void StickmanPhysicsAnimation::OnUpdate() {
     if (usePhysicsAnimation) StepAnimation();
     StickmanPhysicsController* ragdoll = physicsController.Get();
     if (useAutoGrab && ragdoll && ragdoll->useAutoGrab) ragdoll->StepGrab();
-    // Weapon aiming (useWeaponIK, stickmanWeaponIK) runs here after all updates once weapons exist.
+}
+
+void StickmanPhysicsAnimation::OnLateUpdate() {
+    if (useWeaponIK)
+        if (StickmanWeaponIK* aim = stickmanWeaponIK.Get()) aim->UpdateIK();
 }
 
 void StickmanPhysicsAnimation::StepAnimation() {

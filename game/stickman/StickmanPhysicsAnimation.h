@@ -29,6 +29,8 @@ struct SPAClip {
     }
 };
 
+class StickmanWeaponIK;
+
 /// Twin limb to ragdoll limb, typed, in the twin's limb order.
 using StickmanSpecializedLimbs =
     std::vector<std::pair<eng::Ref<StickmanAnimationLimb>, eng::Ref<StickmanPhysicsLimb>>>;
@@ -50,7 +52,7 @@ public:
 
     eng::Ref<StickmanAnimationController> animationController; // the twin
     eng::Ref<StickmanPhysicsController> physicsController;     // the ragdoll
-    eng::Ref<eng::Component> stickmanWeaponIK;                 // weapon aiming, when the figure has one
+    eng::Ref<StickmanWeaponIK> stickmanWeaponIK;               // weapon aiming, when the figure has one
     StickmanConnectedLimbs connectedLimbs;                     // twin limb to ragdoll limb, by name
     StickmanSpecializedLimbs connectedSpecializedLimbs;        // the same pairs, typed
     bool usePhysicsAnimation = true;                           // run the per-frame following
@@ -100,6 +102,8 @@ public:
     void PlayPhysicsAnimation() {}
 
     void OnUpdate() override;
+    /// After every per-frame step: the weapon's aim, when the figure holds one.
+    void OnLateUpdate() override;
 
 private:
     void TakeOff(eng::Vec2 direction, float force);

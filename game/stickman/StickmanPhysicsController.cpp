@@ -7,6 +7,7 @@
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "game/core/MMath.h"
 #include "game/effects/EffectsManager.h"
 #include "game/stickman/PhysicsUtils.h"
 #include "game/ui/CanvasManager.h"
@@ -331,6 +332,21 @@ void StickmanPhysicsController::SetInterpolation(eng::RigidBodyInterpolation int
 void StickmanPhysicsController::OnCheckpointReset() {
     SetKinematic(true);
     SetInterpolation(eng::RigidBodyInterpolation::None);
+}
+
+bool StickmanPhysicsController::SplitLimbs(float chance, float keptShare, eng::Random& random) {
+    if (!(random.Value() >= 1.0f - chance)) return false;
+    const int n = int(physicsLimbs.size());
+    const int kept = MMath::RoundHalfToEven(std::clamp(keptShare * float(n), 0.0f, float(n)));
+    std::vector<int> loose(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        loose[size_t(i)] = i;
+    for (int i = 0; i < kept && !loose.empty(); ++i)
+        loose.erase(loose.begin() + random.Range(0, int(loose.size())));
+    for (const int index : loose)
+        if (StickmanPhysicsLimb* limb = physicsLimbs[size_t(index)].Get())
+            if (eng::HingeJoint* joint = limb->hj.Get()) engine().Destroy(*joint);
+    return true;
 }
 
 void StickmanPhysicsController::VisuallyActivateLimbs(bool active) {

@@ -4,6 +4,7 @@
 #include "engine/assets/Reflection.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/core/Ref.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
@@ -195,6 +196,10 @@ public:
     void SetInterpolation(eng::RigidBodyInterpolation interpolation);
     void VisuallyActivateLimbs(bool active);
     void OnCheckpointReset();
+    /// With probability `chance` the figure falls apart at death: a share `keptShare` of its limbs
+    /// (rounded half to even) keep their joints, the others, picked at random, lose them. Returns
+    /// whether it fell apart.
+    bool SplitLimbs(float chance, float keptShare, eng::Random& random);
     void ShowAllGraphics(bool show);
 
     /// Places every ragdoll limb onto its twin limb; a null callback means defaultCloneRbFunc.

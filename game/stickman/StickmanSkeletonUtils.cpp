@@ -107,3 +107,18 @@ void StickmanSkeletonUtils::ApplyMotionInfo(const std::vector<StickmanLimbPhysic
         limb->rb->SetVelocity(info.velocity.xy());
     }
 }
+
+std::pair<StickmanSkeletonLimb*, StickmanSkeletonLimb*>
+StickmanSkeletonUtils::FindLimbBeforeItsParent(const StickmanSkeletonLimbs& limbs) {
+    for (size_t i = 0; i < limbs.size(); ++i) {
+        StickmanSkeletonLimb* child = limbs[i];
+        const eng::Transform* below = child ? child->GetLimbTransform() : nullptr;
+        if (!below) continue;
+        for (size_t j = i + 1; j < limbs.size(); ++j) {
+            StickmanSkeletonLimb* later = limbs[j];
+            const eng::Transform* above = later ? later->GetLimbTransform() : nullptr;
+            if (above && above != below && below->IsChildOf(*above)) return {child, later};
+        }
+    }
+    return {nullptr, nullptr};
+}

@@ -138,6 +138,11 @@ struct StickmanSkeletonUtils {
     static StickmanConnectedLimbs
     GetConnectedSpecializedLimbs(const IStickmanSkeletonHolder& animationController,
                                  const StickmanPhysicsController& physicsController);
+    /// The first limb listed before a limb its transform hangs below, with that ancestor; (null, null)
+    /// when every limb comes after the limbs above it. Poses and copies place limbs in list order, in
+    /// world space, so a parent placed after its child carries the child off its placement.
+    static std::pair<StickmanSkeletonLimb*, StickmanSkeletonLimb*>
+    FindLimbBeforeItsParent(const StickmanSkeletonLimbs& limbs);
     /// The record for that limb, or the not-found record ("NULL", infinite offset, identity).
     static StickmanPoseConvertionInfo GetConvertionInfo(const StickmanPoseConvertionInfoGroup& group,
                                                         std::string_view name);

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "game/combat/PlayerWeaponSystem.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameData.h"
 #include "game/core/GameEvents.h"
@@ -14,6 +15,7 @@
 #include "game/player/JumpStartButton.h"
 #include "game/player/RunStartButton.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/progress/ChallengeManager.h"
 #include "game/services/AdManager.h"
 #include "game/stickman/StickmanPhysicsController.h"
 #include "game/ui/GameInfoBar.h"
@@ -52,6 +54,7 @@ void InGameCanvasController::Describe(eng::TypeBuilder<InGameCanvasController>& 
         .Field("runStartButton", &InGameCanvasController::runStartButton)
         .Field("jumpStartButton", &InGameCanvasController::jumpStartButton)
         .Field("ungrabButton", &InGameCanvasController::ungrabButton)
+        .Field("challengeManager", &InGameCanvasController::challengeManager)
         .Field("gameMenuRoot", &InGameCanvasController::gameMenuRoot)
         .Field("gameInfoBar", &InGameCanvasController::gameInfoBar)
         .Field("infoBarGroup", &InGameCanvasController::infoBarGroup)
@@ -154,7 +157,7 @@ void InGameCanvasController::Initialize() {
     }
 
     UpdateMoneyText();
-    // The challenges ticker is initialised here once challenges are part of the game.
+    if (ChallengeManager* challenges = challengeManager.Get()) challenges->Init();
 }
 
 void InGameCanvasController::OnStartMotion() {
@@ -273,8 +276,8 @@ void InGameCanvasController::ExitMenu() {
 void InGameCanvasController::ActivatePlayerWeapon() {
     const GameControllerBase* gc = GameControllerBase::instance();
     if (gc && gc->canUseWeapon) {
-        // Once weapons are part of the game, the player's weapon system starts weapon mode here when
-        // WeaponCooldownOver(); during the cooldown the press does nothing.
+        if (!WeaponCooldownOver()) return;
+        if (PlayerWeaponSystem* weapon = SceneWeaponSystem()) weapon->ActivatePlayerWeapon1();
         return;
     }
     if (weaponLockedRoutine.IsRunning()) return;
@@ -296,7 +299,12 @@ bool InGameCanvasController::WeaponCooldownOver() const {
 }
 
 void InGameCanvasController::DeactivatePlayerWeapon() {
-    // Ends weapon mode through the player's weapon system once weapons are part of the game.
+    if (PlayerWeaponSystem* weapon = SceneWeaponSystem()) weapon->DeactivatePlayerWeapon();
+}
+
+PlayerWeaponSystem* InGameCanvasController::SceneWeaponSystem() {
+    const StickmanPlayer* player = ScenePlayer();
+    return player ? player->playerWeaponSystem.Get() : nullptr;
 }
 
 void InGameCanvasController::PlayerWeaponMenuClick() {
@@ -413,8 +421,12 @@ void InGameCanvasController::OnUpdate() {
     if (const int r = RotationInput(); r != 0)
         if (StickmanPlayer* player = ScenePlayer()) player->ApplyPhysicsTorque(static_cast<float>(r));
 
-    // The weapon's aim (+1 right, -1 left, written every frame) goes to the player's weapon system once
-    // weapons are part of the game.
+    if (PlayerWeaponSystem* weapon = SceneWeaponSystem()) {
+        const auto held = [](const eng::Ref<CustomButton>& b) {
+            return b && b->customButtonState == CustomButtonState::pressed ? 1 : 0;
+        };
+        weapon->rotationDirection = held(weaponRotateRightButton) - held(weaponRotateLeftButton);
+    }
 
     if (const int d = JumpDirectionInput(); d != 0) {
         GameControllerBase* gc = GameControllerBase::instance();
@@ -427,5 +439,5 @@ void InGameCanvasController::OnUpdate() {
         if (eng::Image* fill = playerWeaponUseImage.Get())
             fill->fillAmount = static_cast<float>((now - double(lastPlayerWeaponUseTime)) / double(delay));
 
-    // The challenges ticker runs here once challenges are part of the game.
+    if (ChallengeManager* challenges = challengeManager.Get()) challenges->Tick();
 }

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+class ChallengeManager;
 class CustomButton;
 class GameInfoBar;
 class InGameRotationButton;
 class InGameStuntButton;
 class JumpStartButton;
+class PlayerWeaponSystem;
 class RandomCoins;
 class RunStartButton;
 class StuntShopManager;
@@ -26,9 +28,6 @@ class UIHealthbar;
 /// flight and in weapon mode; the info bar (level, lives, enemies, coins, health); the in-game menu;
 /// a notification bar and the weapon-locked notice. Every frame it turns the held buttons into
 /// torque and jump-direction input. Reached as `inGameCanvasController` of the CanvasManager.
-///
-/// The weapon mode and the challenges ticker are not part of the game yet: the calls
-/// into them are left out, and the weapon button only shows its notices.
 class InGameCanvasController : public eng::Component {
     FLIPFALL_COMPONENT(InGameCanvasController, eng::Component)
 public:
@@ -49,6 +48,7 @@ public:
     eng::Ref<RunStartButton> runStartButton;
     eng::Ref<JumpStartButton> jumpStartButton;
     eng::Ref<eng::SceneObject> ungrabButton; // shown and hidden by the ragdoll while it holds on
+    eng::Ref<ChallengeManager> challengeManager; // the current challenge's line
     eng::Ref<eng::SceneObject> gameMenuRoot;
     eng::Ref<GameInfoBar> gameInfoBar;
     eng::Ref<eng::SceneObject> infoBarGroup; // hidden while the outfit screen is open
@@ -78,7 +78,7 @@ public:
 
     // --- Set-up and game events ------------------------------------------------------------------
     /// Shows the start control of the level's motion start type and the info bar of its game type;
-    /// registers the event handlers once; refreshes the coins.
+    /// registers the event handlers once; refreshes the coins and sets the challenges up.
     void Initialize();
     void OnStartMotion();
     void OnStartGameplay();
@@ -153,6 +153,8 @@ private:
     /// The scaled game clock, s.
     float Now() const;
     bool MotionStartIsRun() const;
+    /// The scene player's weapon system, or none.
+    static PlayerWeaponSystem* SceneWeaponSystem();
 
     eng::Routine WeaponLockedRoutine();
     eng::Routine NotificationRoutine(float timeDelay);

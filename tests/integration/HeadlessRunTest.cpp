@@ -125,6 +125,15 @@ TEST_F(HeadlessRunTest, BrokenSceneNamesEveryProblem) {
     }
 }
 
+TEST_F(HeadlessRunTest, AResourceThatFailsToLoadInTheMiddleOfARunIsAnErrorOnStderr) {
+    // The stunt lab loads its figure once the scene has started, not with the scene.
+    std::ofstream(dir / "Lab.json") << R"({"objects": [{"name": "Lab", "components": [
+        {"type": "StuntLab", "figureTemplate": "Figures/NoSuchFigure"}]}]})";
+    const ProcessResult run = Flipfall("--headless --scene " + (dir / "Lab.json").string() + " --frames 30 --data-dir " +
+                                       (dir / "data").string());
+    EXPECT_NE(run.output.find("[error] Resource 'Figures/NoSuchFigure' not found"), std::string::npos) << run.output;
+}
+
 TEST_F(HeadlessRunTest, ScreenshotNeedsNoDisplay) {
     const fs::path png = dir / "shot.png";
     const ProcessResult run = Flipfall("--screenshot " + png.string() + " --scene " + fixtures +

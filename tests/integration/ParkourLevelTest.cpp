@@ -8,9 +8,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Prefs.h"
+#include "engine/animation/Animator.h"
+#include "engine/render/TextRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameData.h"
+#include "game/effects/FloatingInGameNotification.h"
+#include "game/player/StickmanPlayer.h"
 
 #include <string>
 
@@ -66,7 +70,7 @@ TEST(ParkourLevel, AWinPaysTheFirstRewardThenTheLaterOneWithoutAJumpPressed) {
 }
 
 TEST(ParkourLevel, AFatalFallLosesAndShowsTheLoseScreen) {
-    // The runway ends at a chasm sixty metres deep; a low jump at the steepest angle goes into it.
+    // The runway ends at a chasm two hundred metres deep; a low jump at the steepest angle goes into it.
     constexpr const char* kIntoTheChasm = R"({"events": [
       {"at": 0.5, "down": "ui:RunStartButton"},
       {"at": 0.56, "up": "ui:RunStartButton"},
@@ -120,6 +124,48 @@ TEST(ParkourLevel, TwoSoftRestartsKeepTheLevelAndTheThirdReloadsIt) {
     EXPECT_EQ(livesSeen, (std::vector<int>{3, 2, 1, 0, 3}));
     EXPECT_EQ(report["lives"], (nlohmann::ordered_json{3, 3}));
     EXPECT_EQ(report["gameState"], "before_start");
+}
+
+// The first stunt button pressed while the figure flies starts the stunt of loadout cell 0: the twin
+// plays it, its name floats over the figure and the report lists it. Pressed while the figure lies on
+// the runway after a short jump, it starts nothing.
+TEST(ParkourLevel, AStuntButtonStartsItsStuntInTheAirAndNothingOnTheGround) {
+    struct Case {
+        const char* what;
+        double runRelease; // s: a long charge flies to the finish, a short one lands on the runway
+        double tap;        // s
+        bool starts;
+    };
+    const Case cases[] = {{"in the air", 0.77, 4.3, true}, {"lying on the runway", 0.56, 7.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string input = R"({"events": [{"at": 0.5, "down": "ui:RunStartButton"},
+            {"at": )" + std::to_string(c.runRelease) + R"(, "up": "ui:RunStartButton"},
+            {"at": 1.0, "tap": "ui:JumpButton"},
+            {"at": )" + std::to_string(c.tap) + R"(, "tap": "ui:StuntButton0"}]})";
+        eng::Prefs prefs;
+        bool played = false, named = false, groundedAtTap = false;
+        int frame = 0;
+        const auto report =
+            Play("Parkour_0", input, 600, prefs, [&](const eng::Engine& engine) {
+                const auto* player = engine.FindComponent<StickmanPlayer>();
+                const auto* twin = player ? player->physicsAnimationController->animationController.Get() : nullptr;
+                if (!twin) return false;
+                played = played || twin->animator->GetCurrentStateInfo(0).IsName("stunt_flip_0") ||
+                         twin->animator->GetNextStateInfo(0).IsName("stunt_flip_0");
+                for (const eng::TextRenderer* label : engine.FindComponents<eng::TextRenderer>())
+                    named = named || (label->text == "Flip" && label->color.a > 0.5f);
+                if (++frame == int(c.tap * 60.0))
+                    groundedAtTap = player->physicsAnimationController->physicsController->GetGroundedLimbsCount() > 0;
+                return false;
+            }).report;
+        EXPECT_EQ(prefs.GetString("cell_0"), "stunt_flip_0");
+        EXPECT_EQ(groundedAtTap, !c.starts);
+        EXPECT_EQ(report["player"]["stunts"],
+                  c.starts ? nlohmann::ordered_json{"stunt_flip_0"} : nlohmann::ordered_json::array());
+        EXPECT_EQ(played, c.starts);
+        EXPECT_EQ(named, c.starts);
+    }
 }
 
 } // namespace

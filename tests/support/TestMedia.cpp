@@ -61,7 +61,7 @@ std::string MakeTestVideo(int frames, int width, int height, int fps) {
         for (int y = 0; y < height / 2; ++y)
             for (int x = 0; x < width / 2; ++x) {
                 frame->data[1][y * frame->linesize[1] + x] = 128;
-                frame->data[2][y * frame->linesize[2] + x] = 160;
+                frame->data[2][y * frame->linesize[2] + x] = 128;
             }
         frame->pts = i;
         ok = avcodec_send_frame(encoder, frame) >= 0;

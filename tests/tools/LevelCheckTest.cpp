@@ -112,6 +112,30 @@ TEST(LevelCheckFixtureTest, FirstWinningRunIsWrittenAndReplays) {
     fs::remove_all(dir);
 }
 
+// The difficulty table of one level: its row, in the table and in the JSON, and its winning inputs.
+TEST(LevelCheckFixtureTest, StatsMeasureALevelAndWriteItsTableAndWinningInputs) {
+    const fs::path dir = fs::temp_directory_path() / ("flipfall-levelstats-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const std::string scene = std::string(FLIPFALL_TEST_FIXTURES) + "/scenes/Parkour_12.json";
+    std::ostringstream out, err;
+    ASSERT_EQ(LevelCheckMain({"--stats", scene, "--budget", "12", "--json", (dir / "stats.json").string(), "--wins",
+                              (dir / "wins").string()},
+                             out, err),
+              0)
+        << out.str() << err.str();
+    EXPECT_NE(out.str().find("Parkour_12   yes"), std::string::npos) << out.str();
+    std::ifstream in(dir / "stats.json");
+    const auto table = nlohmann::json::parse(in);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0]["scene"], "Parkour_12");
+    EXPECT_EQ(table[0]["won"], true);
+    EXPECT_EQ(table[0]["plans"], 1) << "its first press wins";
+    EXPECT_GT(table[0]["share"].get<double>(), 0.0);
+    EXPECT_LE(table[0]["share"].get<double>(), 1.0);
+    EXPECT_TRUE(fs::exists(dir / "wins" / "Parkour_12.json"));
+    fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, LevelCheckTest, ::testing::ValuesIn(ParkourScenes()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelCheckTest);

@@ -2,6 +2,7 @@
 
 #include "app/InputScript.h"
 #include "tools/levelcheck/LevelCheck.h"
+#include "tools/levelcheck/LevelStats.h"
 #include "tools/levelcheck/RunPlan.h"
 
 #include <algorithm>
@@ -197,6 +198,70 @@ TEST(LevelSearchTest, StopsPressingControlsThatAreNotThere) {
     for (const std::string& p : level.plans)
         stuntRuns += p.find("stunt") != std::string::npos;
     EXPECT_EQ(stuntRuns, 1) << "after the first run that found no stunt button, none pressed it again";
+}
+
+TEST(LevelSearchTest, MeasuringGoesOnPastTheFirstWinAndCountsTheWins) {
+    // Won by every plan of charge 14 or more: the plain full charge, first, wins.
+    auto search = [](bool measure) {
+        FakeLevel level;
+        SearchSettings settings{120, 1};
+        settings.measure = measure;
+        LevelSearch s(
+            [&](const RunPlan& p, const RunAnchors& a) {
+                RunOutcome o = level(p, a);
+                o.won = p.chargeFrames >= 14;
+                return o;
+            },
+            settings);
+        return s.Run();
+    };
+    const SearchResult first = search(false);
+    EXPECT_EQ(first.runs, 1);
+    EXPECT_EQ(first.wins, 1);
+    EXPECT_EQ(first.firstWin, 1);
+    const SearchResult measured = search(true);
+    EXPECT_EQ(measured.runs, 120);
+    EXPECT_EQ(measured.firstWin, 1);
+    EXPECT_GT(measured.wins, 20) << "the grid's and the refinement's plans of strong charges win too";
+    EXPECT_LT(measured.wins, 120) << "the weak charges lose";
+    EXPECT_EQ(measured.plan.Describe(), "charge 16, no tap") << "the plan kept is the first win";
+}
+
+TEST(LevelStatsTest, SharesMustFallWithinEachKind) {
+    struct Case {
+        std::vector<std::pair<const char*, double>> levels;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases = {
+        {{{"Parkour_0", 0.8}, {"Parkour_1", 0.5}, {"Parkour_2", 0.6}, {"Parkour_3", 0.4}, {"Killer_0", 0.9},
+          {"Killer_1", 0.2}},
+         {}},
+        {{{"Parkour_0", 0.8}, {"Parkour_1", 0.5}, {"Parkour_2", 0.9}}, {"Parkour_2 wins more plans than Parkour_0",
+                                                                      "Parkour_2 is not harder than Parkour_0"}},
+        {{{"Killer_0", 0.3}, {"Killer_1", 0.5}, {"Killer_2", 0.3}, {"Killer_3", 0.6}},
+         {"Killer_3 wins more plans than Killer_1", "Killer_3 is not harder than Killer_0"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<LevelStat> stats;
+        for (const auto& [scene, share] : c.levels) {
+            LevelStat s;
+            s.scene = scene;
+            s.share = share;
+            stats.push_back(s);
+        }
+        std::vector<std::string> problems;
+        EXPECT_EQ(SharesFall(stats, problems), c.problems.empty());
+        EXPECT_EQ(problems, c.problems);
+    }
+}
+
+TEST(LevelStatsTest, BadStatsCommandLinesGiveStatus2) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--stats", "--budget", "0"}, {"--stats", "--jobs"}, {"--stats", "--fast"}, {"--stats", "NoSuchLevel_3"}}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(LevelCheckMain(args, out, err), 2) << testing::PrintToString(args);
+        EXPECT_FALSE(err.str().empty());
+    }
 }
 
 TEST(LevelCheckCommandLineTest, BadCommandLinesGiveUsageAndStatus2) {

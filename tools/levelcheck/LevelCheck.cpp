@@ -1,5 +1,7 @@
 #include "tools/levelcheck/LevelCheck.h"
 
+#include "tools/levelcheck/LevelStats.h"
+
 #include "app/HeadlessRun.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
@@ -9,6 +11,7 @@
 #include "game/core/GameEvents.h"
 #include "game/stickman/GameLayers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -155,7 +158,13 @@ std::string LevelCheckUsage() {
            "  --verbose      one line per run\n"
            "  --trace        and every half second of each run: times, time scale, state, figure\n"
            "  --help         show this text\n"
-           "Exit status: 0 a win was found and written, 1 none was found, 2 a bad command line.\n";
+           "Exit status: 0 a win was found and written, 1 none was found, 2 a bad command line.\n"
+           "\n"
+           "usage: levelcheck --stats [SCENE...] [--json FILE] [--wins DIR] [--budget N] [--seed N] [--jobs N]\n"
+           "  plays every level (or the ones named) with the whole budget and prints, per level, the share\n"
+           "  of tried plans that win and the plans the first win needed; --json writes the same table,\n"
+           "  --wins DIR each level's winning input file as DIR/SCENE.json, --jobs N plays N levels at once.\n"
+           "  Exit status 1 when a level has no win.\n";
 }
 
 std::optional<LevelCheckOptions> ParseLevelCheckArgs(const std::vector<std::string>& args,
@@ -264,6 +273,7 @@ LevelCheckResult CheckLevel(const LevelCheckOptions& options, std::ostream* log)
     SearchSettings settings;
     settings.budget = options.budget;
     settings.seed = options.seed;
+    settings.measure = options.measure;
     LevelSearch search(
         [&](const RunPlan& plan, const RunAnchors& anchors) { return PlayLevel(traced, plan, anchors); },
         settings);
@@ -284,7 +294,19 @@ LevelCheckResult CheckLevel(const LevelCheckOptions& options, std::ostream* log)
     return result;
 }
 
+bool WriteInputFile(const std::string& path, const nlohmann::ordered_json& inputFile) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const auto& events = inputFile["events"];
+    file << "{\"events\": [\n";
+    for (size_t i = 0; i < events.size(); ++i)
+        file << "  " << events[i].dump() << (i + 1 < events.size() ? ",\n" : "\n");
+    file << "]}\n";
+    file.close();
+    return bool(file);
+}
+
 int LevelCheckMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (std::find(args.begin(), args.end(), "--stats") != args.end()) return LevelStatsMain(args, out, err);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             out << LevelCheckUsage();
@@ -318,15 +340,7 @@ int LevelCheckMain(const std::vector<std::string>& args, std::ostream& out, std:
             if (line.level == eng::LogLevel::Error) out << "  " << line.text << '\n';
         return 1;
     }
-    // One event a line, as such files are written by hand.
-    std::ofstream file(options->out, std::ios::binary | std::ios::trunc);
-    const auto& events = result.inputFile["events"];
-    file << "{\"events\": [\n";
-    for (size_t i = 0; i < events.size(); ++i)
-        file << "  " << events[i].dump() << (i + 1 < events.size() ? ",\n" : "\n");
-    file << "]}\n";
-    file.close();
-    if (!file) {
+    if (!WriteInputFile(options->out, result.inputFile)) {
         err << "levelcheck: cannot write '" << options->out << "'\n";
         return 1;
     }

@@ -20,6 +20,7 @@ struct LevelCheckOptions {
     bool verbose = false;          // one line per run
     bool traceRuns = false;        // and a line every half second of each run
     std::ostream* trace = nullptr; // where those lines go (set by CheckLevel)
+    bool measure = false;          // search the whole budget (see SearchSettings::measure)
 };
 
 /// Parses the arguments after the program name; on a mistake returns nothing and says why in `error`.
@@ -42,6 +43,10 @@ struct LevelCheckResult {
 
 /// The whole check: search, and the input file of the winning (or best) run.
 LevelCheckResult CheckLevel(const LevelCheckOptions& options, std::ostream* log);
+
+/// Writes an input file with one event a line, as such files are written by hand; false when it could
+/// not be written.
+bool WriteInputFile(const std::string& path, const nlohmann::ordered_json& inputFile);
 
 /// The program: 0 a win was found and written, 1 none was found (or it could not be written),
 /// 2 a bad command line.

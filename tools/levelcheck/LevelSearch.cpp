@@ -116,7 +116,13 @@ const LevelSearch::Tried* LevelSearch::Try(const RunPlan& plan) {
     const Tried* played = record.get();
     tried_.push_back(std::move(record));
     NoteFailure(played->plan, played->outcome);
-    if (played->outcome.won) won_ = played;
+    if (played->outcome.won) {
+        ++wins_;
+        if (!won_) {
+            won_ = played;
+            firstWin_ = int(tried_.size());
+        }
+    }
     if (observer_) observer_(int(tried_.size()), played->plan, played->outcome);
     return played;
 }
@@ -248,6 +254,8 @@ SearchResult LevelSearch::Run() {
 
     SearchResult result;
     result.runs = int(tried_.size());
+    result.wins = wins_;
+    result.firstWin = firstWin_;
     const Tried* chosen = won_ ? won_ : Best();
     if (chosen) {
         result.won = won_ != nullptr;

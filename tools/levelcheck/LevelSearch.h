@@ -25,11 +25,15 @@ struct RunOutcome {
 struct SearchSettings {
     int budget = 200;  // runs at most
     uint64_t seed = 1; // of the refinement's generator
+    /// Go on to the whole budget after the first win, to measure how much of the search wins.
+    bool measure = false;
 };
 
 struct SearchResult {
     bool won = false;
     int runs = 0;       // runs played
+    int wins = 0;       // of them, runs that won
+    int firstWin = 0;   // the number (from 1) of the first winning run; 0 when none won
     RunPlan plan;       // the winning plan, or else the best one
     RunAnchors anchors; // the anchors its inputs were placed with
     RunOutcome outcome; // of that run
@@ -75,7 +79,9 @@ private:
     /// The plan presses a control an earlier run found missing.
     bool UsesDisabledControl(const RunPlan& plan) const;
     void NoteFailure(const RunPlan& plan, const RunOutcome& outcome);
-    bool done() const { return won_ != nullptr || unplayable_ || int(tried_.size()) >= settings_.budget; }
+    bool done() const {
+        return (won_ != nullptr && !settings_.measure) || unplayable_ || int(tried_.size()) >= settings_.budget;
+    }
     /// The records of plans without air inputs (with `charge` only: charge probes), best first.
     std::vector<const Tried*> Ranked(bool chargeOnly, bool withTakeoff) const;
     const Tried* Best() const;
@@ -88,7 +94,9 @@ private:
     Observer observer_;
     eng::Random random_;
     std::vector<std::unique_ptr<Tried>> tried_; // stable addresses, in play order
-    const Tried* won_ = nullptr;
+    const Tried* won_ = nullptr; // the first winning run
+    int wins_ = 0;
+    int firstWin_ = 0;
     bool unplayable_ = false; // a plain run failed: the level cannot be played at all
     bool stuntsOff_ = false;  // the stunt buttons are not there (empty loadout)
     bool jumpOff_ = false;    // the jump button is not there

@@ -354,6 +354,39 @@ Buffer RifleShot2() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Circular saw: the whine of a spinning toothed blade, a motor hum under it and the hiss of the
+// teeth, made to loop: every tone fits a whole number of cycles into the loop and the noise is
+// cross-faded over its own start.
+
+Buffer CircularSaw() {
+    Rng rng(701);
+    const float seconds = 1.0f;
+    const size_t n = Samples(seconds);
+    Buffer tones(n, 0.0f);
+    Saw whine, hum;
+    Sine wobble;
+    for (size_t i = 0; i < n; ++i) {
+        const float warble = 0.5f + 0.5f * wobble.Next(4.0f); // the teeth come round four times a second
+        tones[i] = 0.35f * whine.Next(1320.0f) * (0.7f + 0.3f * warble) + 0.25f * hum.Next(110.0f);
+    }
+    // Noise twice as long as the loop, folded onto itself so its end runs into its start.
+    Buffer noise(2 * n, 0.0f);
+    Svf hiss;
+    hiss.Tune(3500.0f, 1.2f);
+    for (float& x : noise) {
+        hiss.Process(rng.Signed());
+        x = hiss.band();
+    }
+    Buffer out(n, 0.0f);
+    for (size_t i = 0; i < n; ++i) {
+        const float w = float(i) / float(n);
+        out[i] = tones[i] + 0.3f * ((1.0f - w) * noise[i + n] + w * noise[i]);
+    }
+    Normalize(out, 0.6f);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Explosion: a blast, then brown noise rumbling under a closing low-pass, a sub-bass drop and debris
 // crackling as it settles.
 
@@ -498,10 +531,11 @@ Buffer SlowmotionOut() {
     return SlowmotionWhoosh(false);
 }
 
-constexpr std::array<SoundRecipe, 16> kSounds{{
+constexpr std::array<SoundRecipe, 17> kSounds{{
     {"background-music", BackgroundMusic},
     {"swoosh", Swoosh},
     {"explosion", Explosion},
+    {"circular-saw", CircularSaw},
     {"gun-shot", GunShot},
     {"rifle-shot-2", RifleShot2},
     {"bone-crack", BoneCrack},

@@ -89,11 +89,14 @@ protected:
 
 TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
     Write("Scenes/Lab.json", R"({
+      "description": "Where arms are tried out.",
       "settings": {"fixedDeltaTime": 0.01},
       "objects": [
         {"name": "player", "position": [1, 2], "children": [
           {"template": "Figures/Arm", "name": "rarm", "rotation": 90,
-           "overrides": [{"path": "hand", "components": {"Limb": {"mass": 0.5, "drive": {"spring": 300}}}}]}
+           "overrides": [{"path": "hand", "components": {"Limb": {"mass": 0.5, "drive": {"spring": 300}}},
+                          "children": [{"name": "finger", "position": [0.1, 0],
+                                        "components": [{"type": "Limb", "connected": "@player/rarm/hand"}]}]}]}
         ]},
         {"name": "watcher", "components": [{"type": "Limb", "connected": "@player/rarm/hand",
                                              "targets": ["@player", "@player/rarm"]}]}
@@ -113,7 +116,12 @@ TEST_F(LoaderTest, SceneWithTemplatesOverridesAndReferences) {
     EXPECT_EQ(watcher->connected.Get(), handLimb);
     ASSERT_EQ(watcher->targets.size(), 2u);
     EXPECT_EQ(watcher->targets[1].Get(), engine.FindObject("player/rarm"));
-    EXPECT_EQ(loader_test::gCreated, 3); // handlers ran once the whole scene was built
+    EXPECT_EQ(CurrentSceneSettings().description, "Where arms are tried out.");
+    // An override may add objects below the template's own; they take part in the scene like the rest.
+    SceneObject* finger = engine.FindObject("player/rarm/hand/finger");
+    ASSERT_NE(finger, nullptr);
+    EXPECT_EQ(finger->GetComponent<Limb>()->connected.Get(), handLimb);
+    EXPECT_EQ(loader_test::gCreated, 4); // handlers ran once the whole scene was built
     EXPECT_NEAR(hand->transform().position().x, 1.0f, 1e-5f);
 }
 
@@ -137,6 +145,51 @@ TEST_F(LoaderTest, EveryProblemIsNamedWithFileObjectAndField) {
               std::string::npos);
     EXPECT_EQ(engine.RootObjects().size(), 0u); // nothing half-built is left behind
     EXPECT_EQ(loader_test::gCreated, 0);
+}
+
+// Values the game cannot hold are refused with file, object and field named, both by validation
+// and at load, instead of being wrapped, clamped or taken as something the file does not say.
+TEST_F(LoaderTest, BrokenDataIsRefusedNotReshaped) {
+    struct Case {
+        const char* scene;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "a", "layer": 4294967304}]})",
+         "object 'a': field 'layer': 4294967304 is out of range (-2147483648 to 2147483647)"},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Limb", "mood": 7}]}]})",
+         "object 'a': component 'Limb': field 'mood': unknown value 7"},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Limb", "mass": 1e39}]}]})",
+         "field 'mass': 1e+39 is out of range"},
+        {R"({"objects": [{"name": "p", "components": [{"type": "StickmanPlayer", "maxHealth": -100}]}]})",
+         "object 'p': component 'StickmanPlayer': field 'maxHealth': must be above 0, got -100"},
+        {R"({"objects": [{"name": "g", "components": [{"type": "GameControllerBase", "maxPlayerLifesCount": 0}]}]})",
+         "field 'maxPlayerLifesCount': must be above 0, got 0"},
+        {R"({"objects": [{"name": "box", "components": [{"type": "BoxCollider", "size": [1, -2]}]}]})",
+         "object 'box': component 'BoxCollider': field 'size': must be above 0, got -2"},
+        {R"({"settings": {"fixedDeltaTime": 0}, "objects": []})",
+         "object 'settings': field 'fixedDeltaTime': a physics step is at least 1e-05 s, got 0"},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Limb", "connected": "@/"}]}]})",
+         "object 'a': component 'Limb': field 'connected': the reference '@/' has an empty part"},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Limb", "targets": ["@a//b"]}]}]})",
+         "field 'targets[0]': the reference '@a//b' has an empty part"},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Limb", "mass": 1, "mass": 2}]}]})",
+         "the key \"mass\" appears twice in objects[0].components[0]"},
+        {R"({"objects": [{"name": "a"}], "objects": []})", "the key \"objects\" appears twice in the top-level object"},
+    };
+    const std::string file = (root / "Scenes/Case.json").string();
+    for (const Case& c : cases) {
+        Write("Scenes/Case.json", c.scene);
+        for (const bool validating : {true, false}) {
+            SCOPED_TRACE(std::string(c.scene) + (validating ? " (validated)" : " (loaded)"));
+            std::vector<std::string> errors;
+            EXPECT_FALSE(LoadSceneFile(engine, file, errors, validating));
+            ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0]);
+            EXPECT_EQ(errors[0].rfind(file + ": ", 0), 0u) << errors[0];
+            EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+            EXPECT_EQ(engine.RootObjects().size(), 0u);
+        }
+    }
 }
 
 TEST_F(LoaderTest, BrokenFilesAreClearErrors) {

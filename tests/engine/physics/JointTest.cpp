@@ -126,6 +126,36 @@ TEST_F(JointTest, HingeLimitsHoldAgainstFastSwings) {
     EXPECT_NEAR(pivot.y, 0.0f, 1e-2f);
 }
 
+// A torque held on a light limb of a stiff chain, far beyond what its spin limit lets it take, turns the
+// chain without pulling it off its shared anchors: the limb is capped before the hinges share it out.
+TEST_F(JointTest, HeldTorqueOnALightLimbTurnsItsChainWithoutOpeningTheHinges) {
+    world().SetGravity({0.0f, 0.0f});
+    RigidBody& torso = Limb("torso", {-0.3f, 0.0f}, 0.3f, 0.2f);
+    RigidBody& thigh = Limb("thigh", {0.0f, 0.0f}, 0.4f, 1.5f);
+    RigidBody& shin = Limb("shin", {0.4f, 0.0f}, 0.4f, 0.5f);
+    for (HingeJoint* hj : {&Hinge(thigh, &torso, 0.4f), &Hinge(shin, &thigh, 0.4f)}) {
+        hj->useSpring = true; // stiff, as a figure's: the chain turns as one
+        hj->spring = {3000.0f, 30.0f, 0.0f};
+    }
+    torso.maxAngularVelocity = thigh.maxAngularVelocity = shin.maxAngularVelocity = 573.0f; // 10 rad/s
+    float widest = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        torso.AddTorque(500.0f); // N·m, every step
+        Steps(1);
+        for (const HingeJoint* hj : {thigh.sceneObject().GetComponent<HingeJoint>(),
+                                     shin.sceneObject().GetComponent<HingeJoint>()}) {
+            const Vec3 own = hj->body()->transform().TransformPoint(Vec3{hj->anchor});
+            const Vec3 other = hj->connectedBody->transform().TransformPoint(Vec3{hj->connectedAnchor});
+            widest = std::max(widest, (own - other).Length());
+        }
+    }
+    EXPECT_LT(widest, 0.01f); // m
+    for (const RigidBody* rb : {&torso, &thigh, &shin}) {
+        EXPECT_GT(rb->angularVelocity(), 100.0f); // deg/s
+        EXPECT_LE(rb->angularVelocity(), 573.5f);
+    }
+}
+
 TEST_F(JointTest, AngleAndVelocityReadFromThePoseAtCreation) {
     world().SetGravity({0.0f, 0.0f});
     RigidBody& base = Limb("base", {-1.0f, 0.0f}, 1.0f, 1.0f);

@@ -243,12 +243,23 @@ TEST_F(RigidBodyTest, BodyComesBackWithItsVelocityAfterItsObjectIsDeactivated) {
 
 TEST_F(RigidBodyTest, MaxAngularVelocityCapsTheSpin) {
     world().SetGravity({0.0f, 0.0f});
-    RigidBody& rb = DynamicCircle("disc", {0.0f, 0.0f});
-    rb.angularDrag = 0.0f;
-    rb.maxAngularVelocity = 573.0f; // 10 rad/s
-    rb.AddTorque(10000.0f, ForceMode::VelocityChange);
-    Steps(2);
-    EXPECT_NEAR(rb.angularVelocity(), 573.0f, 0.5f);
+    // A spin change or a torque far beyond the cap, once or held: the body turns at the cap.
+    for (const ForceMode mode : {ForceMode::VelocityChange, ForceMode::Impulse, ForceMode::Force}) {
+        SCOPED_TRACE(int(mode));
+        RigidBody& rb = DynamicCircle("disc", {0.0f, 0.0f});
+        rb.angularDrag = 0.0f;
+        rb.maxAngularVelocity = 573.0f; // 10 rad/s
+        rb.AddTorque(10000.0f, mode);
+        Steps(1);
+        EXPECT_NEAR(rb.angularVelocity(), 573.0f, 0.5f);
+        const float before = rb.rotation();
+        rb.AddTorque(10000.0f, mode);
+        Steps(1);
+        // Capped before the step moves it: it turns by the cap's worth and no more.
+        EXPECT_NEAR(rb.rotation() - before, 573.0f * kStep, 0.1f);
+        engine.Destroy(rb.sceneObject());
+        Steps(1);
+    }
 }
 
 } // namespace

@@ -62,9 +62,11 @@ protected:
 
     std::vector<fs::path> DamagedFiles() const {
         std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(folder_))
-            if (entry.path().filename().string().starts_with(std::string(Prefs::kFileName) + ".damaged-"))
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(std::string(Prefs::kFileName) + ".damaged-") && !name.ends_with("-journal"))
                 found.push_back(entry.path());
+        }
         return found;
     }
 
@@ -213,6 +215,41 @@ struct Damage {
     void (*make)(const fs::path& file);
 };
 
+void Exec(sqlite3* db, const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+
+// A whole store of ours, and beside it the journal of another database caught halfway through a
+// change large enough to have been written to its file: played back, it would write that
+// database's pages into ours. `firstStatement` is the other database's first change.
+void ForeignJournal(const fs::path& file, const char* firstStatement) {
+    {
+        Prefs prefs(file);
+        prefs.SetInt("money", 5);
+        ASSERT_TRUE(prefs.Save());
+    }
+    const fs::path other = file.string() + ".other";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    Exec(db, "PRAGMA cache_size=10; CREATE TABLE t (x);"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+             " INSERT INTO t SELECT randomblob(200) FROM n;");
+    Exec(db, "BEGIN");
+    Exec(db, firstStatement);
+    Exec(db, "UPDATE t SET x = randomblob(200);");
+    ASSERT_GT(fs::file_size(other.string() + "-journal"), 4096u);
+    fs::copy_file(other.string() + "-journal", file.string() + "-journal");
+    Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    fs::remove(other);
+}
+
+// Another program's database: SQLite opens it happily, and a store would add its table and write.
+void OtherProgramsDatabase(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    Exec(db, sql);
+    sqlite3_close(db);
+}
+
 const Damage kDamages[] = {
     {"garbage bytes",
      [](const fs::path& file) {
@@ -225,15 +262,21 @@ const Damage kDamages[] = {
     {"key index page overwritten", [](const fs::path& file) { OverwritePage(file, 3); }},
     {"table of another shape",
      [](const fs::path& file) {
-         sqlite3* db = nullptr;
-         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-         ASSERT_EQ(sqlite3_exec(db,
-                                "CREATE TABLE prefs (name TEXT, amount INTEGER);"
-                                "INSERT INTO prefs VALUES ('money', 10);",
-                                nullptr, nullptr, nullptr),
-                   SQLITE_OK);
-         sqlite3_close(db);
+         OtherProgramsDatabase(file, "CREATE TABLE prefs (name TEXT, amount INTEGER);"
+                                     "INSERT INTO prefs VALUES ('money', 10);");
      }},
+    {"an empty file", [](const fs::path& file) { WriteBytes(file, ""); }},
+    {"another program's database",
+     [](const fs::path& file) { OtherProgramsDatabase(file, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x');"); }},
+    {"another program's database with a table like ours",
+     [](const fs::path& file) {
+         OtherProgramsDatabase(file, "PRAGMA application_id = 1234;"
+                                     "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);");
+     }},
+    {"a journal left by another database",
+     [](const fs::path& file) { ForeignJournal(file, "UPDATE t SET x = randomblob(200)"); }},
+    {"a journal left by another database that changed its header first",
+     [](const fs::path& file) { ForeignJournal(file, "PRAGMA user_version = 7"); }},
 };
 
 TEST_F(PrefsTest, DamagedFileIsMovedAsideWholeAndTheStoreStartsEmpty) {
@@ -246,6 +289,7 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideWholeAndTheStoreStartsEmpty) {
         damage.make(File());
         if (HasFatalFailure()) return;
         const std::string original = ReadBytes(File());
+        const std::string journal = ReadBytes(File().string() + "-journal");
         Log::Clear();
         {
             Prefs prefs(File());
@@ -264,6 +308,7 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideWholeAndTheStoreStartsEmpty) {
             }
             ASSERT_TRUE(added);
             EXPECT_EQ(ReadBytes(*added), original);
+            EXPECT_EQ(ReadBytes(added->string() + "-journal"), journal) << "a journal travels with its database";
             EXPECT_TRUE(ErrorLoggedNaming(File().string(), added->string()));
             moved.emplace_back(*added, original);
 
@@ -275,6 +320,96 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideWholeAndTheStoreStartsEmpty) {
     }
     for (const auto& [path, bytes] : moved)
         EXPECT_EQ(ReadBytes(path), bytes) << path;
+}
+
+TEST_F(PrefsTest, AMovedAsideStoreTellsThePlayerOnce) {
+    WriteBytes(File(), "");
+    Prefs prefs(File());
+    const std::string notice = prefs.TakePlayerNotice();
+    EXPECT_NE(notice.find("could not be read"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(DamagedFiles().at(0).string()), std::string::npos) << notice;
+    EXPECT_EQ(prefs.TakePlayerNotice(), "");
+    // A fresh store that works has nothing to say.
+    EXPECT_EQ(Prefs(File()).TakePlayerNotice(), "");
+}
+
+TEST_F(PrefsTest, AStoreThatCannotSaveTellsThePlayerOnce) {
+    WriteBytes(folder_ / "blocker", "x");
+    Prefs prefs(folder_ / "blocker" / Prefs::kFileName);
+    EXPECT_NE(prefs.TakePlayerNotice().find("cannot be saved"), std::string::npos);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(prefs.TakePlayerNotice(), "");
+    // The game's own memory store (tools, tests) is no player's progress: it says nothing.
+    Prefs memory;
+    EXPECT_EQ(memory.TakePlayerNotice(), "");
+}
+
+TEST_F(PrefsTest, NewStoresAreStampedAndStoresFromBeforeTheStampAreKept) {
+    // A store written before stores were stamped: the same table, no stamp.
+    OtherProgramsDatabase(File(), "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
+                                  " type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')), value);"
+                                  "INSERT INTO prefs VALUES ('money', 'int', 1234);");
+    const auto stampOf = [](const fs::path& file) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &statement, nullptr);
+        sqlite3_step(statement);
+        const int id = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return id;
+    };
+    {
+        Prefs prefs(File());
+        EXPECT_EQ(prefs.GetInt("money"), 1234);
+        prefs.SetInt("money", 1300);
+        EXPECT_TRUE(prefs.Save());
+    }
+    EXPECT_EQ(Prefs(File()).GetInt("money"), 1300);
+    EXPECT_TRUE(DamagedFiles().empty());
+
+    const fs::path fresh = folder_ / "fresh" / Prefs::kFileName;
+    { Prefs prefs(fresh); }
+    EXPECT_EQ(stampOf(fresh), Prefs::kApplicationId);
+    // Made elsewhere and moved into place: nothing of the making is left beside it.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(fresh.parent_path())) files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{Prefs::kFileName});
+}
+
+TEST_F(PrefsTest, ChangesInATransactionReachTheDiskInOneSave) {
+    Prefs prefs(File());
+    prefs.SetInt("money", 10);
+    ASSERT_TRUE(prefs.Save());
+    {
+        Prefs::Transaction win(prefs);
+        prefs.SetInt("money", 310);
+        EXPECT_TRUE(prefs.Save()) << "a save asked for inside is due, not failed";
+        {
+            Prefs::Transaction unlock(prefs); // an inner one leaves the save to the outer
+            prefs.SetInt("level_1", 1);
+            EXPECT_TRUE(unlock.Commit());
+        }
+        prefs.SetInt("level_0", 2);
+        EXPECT_EQ(Prefs(File()).GetInt("money"), 10) << "nothing is written before the transaction ends";
+        EXPECT_FALSE(Prefs(File()).HasKey("level_1"));
+        EXPECT_TRUE(win.Commit());
+        EXPECT_TRUE(win.Commit()) << "a second commit does nothing";
+    }
+    Prefs reopened(File());
+    EXPECT_EQ(reopened.GetInt("money"), 310);
+    EXPECT_EQ(reopened.GetInt("level_0"), 2);
+    EXPECT_EQ(reopened.GetInt("level_1"), 1);
+
+    {
+        Prefs::Transaction ended(prefs); // ends without a commit: its end saves
+        prefs.SetInt("money", 20);
+    }
+    EXPECT_EQ(Prefs(File()).GetInt("money"), 20);
+    Prefs memory;
+    Prefs::Transaction nowhere(memory);
+    EXPECT_FALSE(nowhere.Commit()) << "a store that cannot save says so at the end";
 }
 
 TEST_F(PrefsTest, LockedStoreIsLeftAloneNotTakenForDamaged) {

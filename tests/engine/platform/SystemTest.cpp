@@ -17,20 +17,44 @@ namespace fs = std::filesystem;
 
 TEST(SystemTest, OnlyWebAddressesAreOpened) {
     struct Case {
-        const char* address;
+        std::string address;
         bool accepted;
     };
+    const std::string longPath = "https://a.org/" + std::string(2048 - 14, 'p');
     for (const Case& c : std::vector<Case>{{"https://example.org/privacy", true},
                                            {"HTTP://example.org", true},
+                                           {"http://x", true},
+                                           {"https://user@[::1]:8080/a?b#c", true},
+                                           {"https://例え.jp/ページ", true},
+                                           {longPath, true},
+                                           {longPath + "p", false},
                                            {"file:///etc/passwd", false},
                                            {"javascript:alert(1)", false},
                                            {"https://", false},
+                                           {"http:x", false},
+                                           {"https:///path", false},
+                                           {"https://:80/", false},
+                                           {"https://user@/", false},
+                                           {"https://-a.org", false},
+                                           {"https://user@-a.org", false},
                                            {"https://a.org/\n--help", false},
+                                           {"https://a.org/a b", false},
+                                           {"https://a.org/\"x", false},
+                                           {"https://a.org/'x", false},
+                                           {"https://a.org/\x7f", false},
+                                           {"https://a.org/\xff", false},
+                                           {"https://a.org/\xc0\xaf", false},
+                                           {"https://a.org/\xed\xa0\x80", false},
                                            {"-https://a.org", false}})
         EXPECT_EQ(System::IsWebAddress(c.address), c.accepted) << c.address;
     Log::Clear();
     EXPECT_FALSE(System::OpenAddress("file:///etc/passwd"));
-    EXPECT_TRUE(Log::Contains("only http and https addresses are opened"));
+    EXPECT_TRUE(Log::Contains("Refusing to open 'file:///etc/passwd': only http and https addresses are opened"));
+    // A refused address is quoted cut short, at a whole character.
+    const std::string huge = "https://a.org/" + std::string(65, 'x') + "é" + std::string(5000, 'y');
+    EXPECT_FALSE(System::OpenAddress(huge));
+    EXPECT_TRUE(Log::Contains("Refusing to open '" + huge.substr(0, 79) + "...'"));
+    EXPECT_FALSE(Log::Contains(huge.substr(0, 120)));
 }
 
 TEST(SystemTest, TheAddressReachesTheOpenerAsOneArgumentWithoutAShell) {
@@ -45,7 +69,7 @@ TEST(SystemTest, TheAddressReachesTheOpenerAsOneArgumentWithoutAShell) {
     fs::permissions(dir / "xdg-open", fs::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
-    const std::string address = "https://example.org/a?b=1&c=$(touch /tmp/pwned);d='x y'";
+    const std::string address = "https://example.org/a?b=1&c=$(touch${IFS}/tmp/pwned);d=`x`|y";
     EXPECT_TRUE(System::OpenAddress(address));
     for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -18,8 +18,12 @@ uint8_t AlphaAt(const SDL_Surface* s, int x, int y) {
 
 TEST(Art, EveryPictureIsDrawnAtItsSizeWithCoverageAndClearCorners) {
     std::set<std::string> names;
-    // Pictures that fill their whole canvas on purpose.
-    const std::set<std::string> solid{"white", "box", "line"};
+    // Pictures that fill their whole canvas on purpose: plain fills and stripes, the sky, the ground
+    // faces (which tile), and skylines that stand on the picture's bottom corners.
+    const std::set<std::string> solid{"white",         "box",           "line",          "hazard-stripes",
+                                      "sky",           "city",          "factory",       "ground-meadow",
+                                      "ground-forest", "ground-city",   "ground-factory", "ground-desert",
+                                      "ground-snow"};
     for (const ArtEntry& entry : Art::Entries()) {
         SCOPED_TRACE(entry.name);
         EXPECT_TRUE(names.insert(entry.name).second) << "duplicate name";

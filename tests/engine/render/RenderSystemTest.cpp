@@ -120,6 +120,103 @@ TEST_F(OffscreenTest, SpritesTurnCounterClockwise) {
     EXPECT_TRUE(Near(image.At(int(upLeft.x), int(upLeft.y)), kSky));
 }
 
+// Sliced and tiled sprites: the picture's border keeps its size in the world (pixelsPerUnit), the middle
+// stretches once (Sliced) or repeats at the picture's own size (Tiled). The picture: a red top row (the
+// border) over a middle whose left half is blue and right half green.
+struct PieceCase {
+    SpriteDrawMode mode;
+    std::vector<std::pair<float, Color>> middleRow; // m from the sprite's left edge, expected colour
+};
+
+class SpritePiecesTest : public OffscreenTest, public ::testing::WithParamInterface<PieceCase> {};
+
+TEST_P(SpritePiecesTest, BorderKeepsItsSizeAndTheMiddleStretchesOrRepeats) {
+    Bitmap picture;
+    picture.width = 8;
+    picture.height = 8;
+    picture.rgba.resize(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const Color c = y < 2 ? kRed : x < 4 ? kBlue : kGreen;
+            uint8_t* px = &picture.rgba[size_t(y * 8 + x) * 4];
+            px[0] = uint8_t(c.r * 255), px[1] = uint8_t(c.g * 255), px[2] = uint8_t(c.b * 255), px[3] = 255;
+        }
+    ASSERT_NE(render.CreateTexture("pieces-test", picture, Border{0, 2, 0, 0}), nullptr);
+    // 4 px per m: the border is 0.5 m high, a tile 2 m wide and 1.5 m high.
+    SpriteRenderer* sprite = AddSprite("ground", {0, 0, 0}, {6, 2}, {1, 1, 1, 1});
+    sprite->sprite = "pieces-test";
+    sprite->drawMode = GetParam().mode;
+    sprite->pixelsPerUnit = 4.0f;
+    engine.RunFrame(0.02f);
+    const Bitmap image = render.ReadPixels();
+    const CameraView view = camera->View();
+    auto at = [&](float x, float y) { // m from the sprite's top-left corner
+        const Vec2 p = view.WorldToScreen({-3.0f + x, 1.0f - y});
+        return image.At(int(p.x), int(p.y));
+    };
+    EXPECT_TRUE(Near(at(1.0f, 0.2f), kRed)) << "the border band";
+    EXPECT_TRUE(Near(at(5.0f, 0.2f), kRed));
+    for (const auto& [x, colour] : GetParam().middleRow)
+        EXPECT_TRUE(Near(at(x, 1.2f), colour)) << "at " << x << " m";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SpritePiecesTest,
+    ::testing::Values(PieceCase{SpriteDrawMode::Sliced, {{0.5f, kBlue}, {2.5f, kBlue}, {3.5f, kGreen}, {5.5f, kGreen}}},
+                      PieceCase{SpriteDrawMode::Tiled,
+                                {{0.5f, kBlue}, {1.5f, kGreen}, {2.5f, kBlue}, {3.5f, kGreen}, {4.5f, kBlue}, {5.5f, kGreen}}}));
+
+struct SliceCase {
+    const char* what;
+    SpriteDrawMode mode;
+    float angle; // degrees
+    bool cornerKept;
+};
+
+class SlicedSpriteTest : public OffscreenTest, public ::testing::WithParamInterface<SliceCase> {};
+
+// A long slab with rounded corners, 10 m by 2 m (180 by 36 px): sliced, its rounded ends keep the
+// picture's corner (14 of 64 px, here 0.22 m) however it is turned, and the pieces meet without
+// seams; stretched, the rounding runs a fifth of the slab's length into its long edges.
+TEST_P(SlicedSpriteTest, CornersKeepTheirShapeAndThePiecesMeetWithoutSeams) {
+    const SliceCase& c = GetParam();
+    SpriteRenderer* slab = AddSprite("slab", {0, 0, 0}, {10, 2}, kRed);
+    slab->sprite = "box-rounded";
+    slab->drawMode = c.mode;
+    slab->pixelsPerUnit = 64.0f; // the 14 px corner: 0.22 m
+    slab->transform().SetAngle(c.angle);
+    engine.RunFrame(0.02f);
+    const Bitmap image = render.ReadPixels();
+    const CameraView view = camera->View();
+    const Vec2 along = Rotate(Vec2{1, 0}, c.angle), across = Rotate(Vec2{0, 1}, c.angle);
+    auto at = [&](float x, float y) {
+        const Vec2 p = view.WorldToScreen(along * x + across * y);
+        return image.At(int(std::lround(p.x)), int(std::lround(p.y)));
+    };
+    // 0.35 m in from the end, 0.15 m inside the long edge: past a kept corner, inside a stretched one.
+    EXPECT_EQ(Near(at(-4.65f, 0.85f), kRed), c.cornerKept) << c.what;
+    EXPECT_EQ(Near(at(4.65f, -0.85f), kRed), c.cornerKept) << c.what;
+    // Along the middle and along the lines where the pieces meet, the slab is solid.
+    for (const auto [y, reach] : {std::pair{0.0f, 4.9f}, std::pair{0.78f, 4.3f}, std::pair{-0.78f, 4.3f}})
+        for (float x = -reach; x <= reach; x += 0.05f)
+            ASSERT_TRUE(Near(at(x, y), kRed)) << c.what << " at " << x << ", " << y;
+    EXPECT_TRUE(Near(at(0.0f, 1.3f), kSky)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlicedSpriteTest,
+    ::testing::Values(SliceCase{"stretched", SpriteDrawMode::Simple, 0.0f, false},
+                      SliceCase{"sliced", SpriteDrawMode::Sliced, 0.0f, true},
+                      SliceCase{"sliced on its end", SpriteDrawMode::Sliced, 90.0f, true},
+                      SliceCase{"sliced as a ramp", SpriteDrawMode::Sliced, 15.0f, true},
+                      SliceCase{"sliced downhill", SpriteDrawMode::Sliced, -12.0f, true}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
 struct SortCase {
     const char* what;
     int orderA;

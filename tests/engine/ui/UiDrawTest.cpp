@@ -177,6 +177,22 @@ TEST_F(UiDrawTest, ACanvasShowsItsImageTextAndButton) {
     EXPECT_NEAR(pressed.r, middle.r * button->pressedColor.r, 0.03f);
 }
 
+// A bar laid on its side, like the health bar's strip: 160 by 1200 units turned a quarter turn, so 300
+// by 40 px across the screen. Sliced, its ends keep the picture's small rounded corners; stretched,
+// the rounding would eat a fifth of its length.
+TEST_F(UiDrawTest, ASlicedImageTurnedOnItsSideKeepsItsCorners) {
+    Image& bar = MakeImage("bar", root(), {0, 0}, {160, 1200}, kRed);
+    bar.sprite = "box-rounded";
+    bar.imageType = ImageType::Sliced;
+    bar.rectTransform().SetLocalAngle(-90.0f);
+    engine.RunFrame(1.0f / 60.0f);
+    const Bitmap shot = Shot();
+    for (Vec2 inside : {Vec2{-560, 72}, Vec2{560, -72}, Vec2{-590, 0}, Vec2{0, 76}})
+        EXPECT_TRUE(Near(At(shot, Px(inside)), kRed)) << inside.x << ", " << inside.y;
+    for (Vec2 outside : {Vec2{-620, 0}, Vec2{0, 100}})
+        EXPECT_TRUE(Near(At(shot, Px(outside)), background)) << outside.x << ", " << outside.y;
+}
+
 TEST_F(UiDrawTest, BestFitShrinksATextIntoItsBox) {
     SceneObject& box = Element("box", root(), {0, 0}, {600, 120});
     auto* text = box.AddComponent<Text>();

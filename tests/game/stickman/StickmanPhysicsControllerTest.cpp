@@ -279,13 +279,14 @@ TEST_F(StickmanTest, TorqueIsTheGroundValueNearTheGroundAndTheAirValueElsewhere)
         float height;   // m of the hips above the ground
         float expected; // N·m on each torque limb
     };
-    for (const Case c : {Case{1.5f, 1.0f}, Case{8.0f, 5.0f}}) {
+    // Torques small enough that no limb reaches its spin limit within the step.
+    for (const Case c : {Case{1.5f, 1.0f}, Case{8.0f, 2.0f}}) {
         SCOPED_TRACE(c.height);
         Figure f = MakeFigure({10.0f * c.height, c.height});
         Steps(1);
-        EXPECT_EQ(f.controller->GroundStuntsAllowed(), c.expected == 5.0f);
+        EXPECT_EQ(f.controller->GroundStuntsAllowed(), c.expected == 2.0f);
         const float before = angularMomentum(f);
-        f.controller->ApplyTorque(5, 1);
+        f.controller->ApplyTorque(2, 1);
         Steps(1);
         const size_t torqueLimbs = f.controller->torqueControllPhysicsLimbs.size();
         EXPECT_NEAR((angularMomentum(f) - before) / step, float(torqueLimbs) * c.expected,

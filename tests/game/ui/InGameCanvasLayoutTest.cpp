@@ -1,6 +1,8 @@
 #include "engine/ui/Button.h"
 #include "game/progress/AbilitiesCanvas.h"
+#include "game/core/GameData.h"
 #include "game/player/CustomButton.h"
+#include "game/stickman/StuntIcons.h"
 #include "tests/game/ui/InGameCanvasFixture.h"
 
 #include <string>
@@ -107,7 +109,12 @@ TEST_F(InGameCanvasLayoutTest, TheHubWiresEveryPanelOfTheDisplay) {
     EXPECT_NE(hud->lifesCountKillerText.Get(), nullptr);
     EXPECT_NE(hud->leftRotationButton.Get(), nullptr);
     EXPECT_NE(hud->rightJumpDirectionButton.Get(), nullptr);
-    EXPECT_NE(hub->GetStuntIcon("stunt_yoga_0"), "");
+    // Each stunt of the table shows its own icon, the one drawn from its pose.
+    for (const StuntInfo& stunt : GameData::GetStuntsInfo())
+        if (!stunt.technicalStuntName.empty()) {
+            EXPECT_EQ(hub->GetStuntIcon(stunt.technicalStuntName), StuntIcons::IconOf(stunt.technicalStuntName));
+            EXPECT_NE(hub->GetStuntIcon(stunt.technicalStuntName), "");
+        }
 }
 
 TEST_F(InGameCanvasLayoutTest, TheAbilitiesButtonOpensTheAbilitiesScreenOnlyBeforeTheRun) {
