@@ -24,9 +24,10 @@ std::string UsageText() {
            "    --frames N        frames to run (default 600; 60 with --screenshot)\n"
            "    --dt S            real seconds per frame (default 1/60)\n"
            "    --seed N          random seed (default 1)\n"
-           "    --input FILE      play pointer and key events from a JSON input file\n"
            "    --online          let the run reach the network (headless runs are offline otherwise)\n"
            "  --screenshot FILE   render offscreen (no display needed) after the frames and write a PNG\n"
+           "  --input FILE        play pointer and key events from a JSON input file (in a window at\n"
+           "                      real speed, to watch a winning file or a saved run)\n"
            "  --ads SETTINGS      how the house adverts behave: a settings file, or pairs such as\n"
            "                      fill=0.5,latency=0.3,fail=show (fail: none|init|load|show;\n"
            "                      also rewarded=S, the rewarded video's length, retry=S, seed=N)\n"
@@ -96,9 +97,5 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         }
     }
     if (!cl.screenshot.empty() && !cl.framesGiven) cl.frames = 60;
-    if (!cl.inputFile.empty() && !cl.headless && cl.screenshot.empty()) {
-        error = "--input plays into a headless run; add --headless";
-        return std::nullopt;
-    }
     return cl;
 }

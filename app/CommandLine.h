@@ -15,7 +15,7 @@ struct CommandLine {
     double dt = 1.0 / 60.0;   // s of real time per headless frame
     uint64_t seed = 1;
     std::string reportFile;   // where the headless report goes ("" = none)
-    std::string inputFile;    // scripted pointer and key events for a headless run
+    std::string inputFile;    // scripted pointer and key events, headless or in a window
     std::string screenshot;   // render offscreen after the frames and write this PNG
     bool framesGiven = false;
     std::string dataDir;      // overrides the user's data folder

@@ -45,10 +45,12 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
     eng::RenderSystem& render = eng::RenderSystem::Of(engine);
     RunRecord record;
     record.scene = run.scene;
+    const bool sized = run.screenWidth > 0 && run.screenHeight > 0;
     if (!run.screenshot.empty()) {
-        if (!render.OpenOffscreen(1280, 720)) outcome.error = "the offscreen target could not be made";
+        if (!render.OpenOffscreen(sized ? run.screenWidth : 1280, sized ? run.screenHeight : 720))
+            outcome.error = "the offscreen target could not be made";
     } else {
-        render.SetHeadless(1920, 1080);
+        render.SetHeadless(sized ? run.screenWidth : 1920, sized ? run.screenHeight : 1080);
     }
     const InputScript::Player player = ScriptPlayerFor(engine); // also makes the input before the scene
     InstallPhysicsDebugView(engine, render);
@@ -67,6 +69,12 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
             ++record.frames;
             if (engine.sceneLoadFailed()) {
                 outcome.error = "the scene '" + engine.activeSceneName() + "' could not be loaded";
+                break;
+            }
+            if (!engine.missingScene().empty()) {
+                // The game stays where it was; the run ends here, naming what the level asked for.
+                outcome.error = "the scene '" + engine.missingScene() +
+                                "' was not found (the game stayed in '" + engine.activeSceneName() + "')";
                 break;
             }
             if (run.stop && run.stop(engine)) break;

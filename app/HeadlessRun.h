@@ -24,6 +24,8 @@ struct HeadlessRun {
     std::optional<InputScript> script; // scripted pointer and key events
     std::string screenshot;            // "" = headless; else render offscreen and write this PNG
     bool online = false;               // web requests go out; off, each fails at once with "offline"
+    int screenWidth = 0;               // px of the screen the run is laid out for; 0: 1920x1080 headless,
+    int screenHeight = 0;              //   1280x720 for a screenshot
     /// Asked after every frame; true ends the run early (the checker stops once a level is decided).
     std::function<bool(const eng::Engine&)> stop;
     /// Called before every frame with the run's own input player, for a caller that plays as a

@@ -54,11 +54,29 @@ std::string DefaultScene() {
     return "menu";
 }
 
+/// The input file of --input, read before anything opens; exits with status 2 when it is bad.
+std::optional<InputScript> LoadInput(const CommandLine& cl, bool& bad) {
+    bad = false;
+    if (cl.inputFile.empty()) return std::nullopt;
+    std::string error;
+    std::optional<InputScript> script = InputScript::Load(cl.inputFile, error);
+    if (!script) {
+        std::cerr << "flipfall: " << error << '\n';
+        bad = true;
+    }
+    return script;
+}
+
 int RunWindow(const CommandLine& cl) {
+    bool badInput = false;
+    std::optional<InputScript> script = LoadInput(cl, badInput);
+    if (badInput) return 2;
     eng::Log::SetEcho(true);
     eng::Prefs prefs(eng::DataFolder::Ensure() / eng::Prefs::kFileName);
     eng::Prefs::SetCurrent(&prefs);
-    eng::Random::Global().Seed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    // A replay draws the same random numbers as the headless run it came from.
+    eng::Random::Global().Seed(
+        script ? cl.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
 
     eng::Engine engine;
     eng::InstallSceneLoader(engine);
@@ -67,7 +85,7 @@ int RunWindow(const CommandLine& cl) {
         std::cerr << "flipfall: no window could be opened (is a display available?)\n";
         return 1;
     }
-    eng::Input::Of(engine);
+    const InputScript::Player player = ScriptPlayerFor(engine);
     InstallPhysicsDebugView(engine, render);
     RunRecord record;
     GameEvents::SetTriggerObserver([&](GameEvent e) { record.events.push_back({engine.time().time(), eng::EnumName(e)}); });
@@ -78,10 +96,18 @@ int RunWindow(const CommandLine& cl) {
     }
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    const double start = engine.time().realtime();
     while (!engine.quitRequested()) {
         const auto now = Clock::now();
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);
         last = now;
+        // The input file plays at real speed through the same pointer and keys as the player's own;
+        // one that names what is not there stops, and the game goes on in the player's hands.
+        std::string scriptError;
+        if (script && !script->Play(engine.time().realtime() - start, player, scriptError)) {
+            std::cerr << "flipfall: " << scriptError << '\n';
+            script.reset();
+        }
         engine.RunFrame(dt);
         ++record.frames;
         if (const int fps = eng::System::TargetFrameRate(); fps > 0) {
@@ -116,14 +142,9 @@ int RunFixed(const CommandLine& cl) {
     run.seed = cl.seed;
     run.screenshot = cl.screenshot;
     run.online = cl.online;
-    if (!cl.inputFile.empty()) {
-        std::string error;
-        run.script = InputScript::Load(cl.inputFile, error);
-        if (!run.script) {
-            std::cerr << "flipfall: " << error << '\n';
-            return 2;
-        }
-    }
+    bool badInput = false;
+    run.script = LoadInput(cl, badInput);
+    if (badInput) return 2;
     const HeadlessOutcome outcome = RunHeadless(run, prefs);
     if (!outcome.error.empty()) std::cerr << "flipfall: " << outcome.error << '\n';
     if (!cl.reportFile.empty()) {

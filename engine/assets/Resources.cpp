@@ -537,15 +537,22 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
     return true;
 }
 
+namespace {
+
+/// The file of a scene given by name (from Scenes/) or by path.
+std::optional<fs::path> SceneFile(const std::string& nameOrPath) {
+    if (nameOrPath.find('/') != std::string::npos || nameOrPath.ends_with(".json")) {
+        std::error_code ec; // a path that cannot be looked at is no scene
+        return fs::is_regular_file(nameOrPath, ec) ? std::optional<fs::path>(nameOrPath) : std::nullopt;
+    }
+    return Assets::FindScene(nameOrPath);
+}
+
+} // namespace
+
 void InstallSceneLoader(Engine& engine) {
-    engine.SetSceneLoader([](Engine& e, const std::string& nameOrPath) {
-        std::optional<fs::path> file;
-        if (nameOrPath.find('/') != std::string::npos || nameOrPath.ends_with(".json")) {
-            std::error_code ec;
-            if (fs::is_regular_file(nameOrPath, ec)) file = fs::path(nameOrPath);
-        } else {
-            file = Assets::FindScene(nameOrPath);
-        }
+    const auto loader = [](Engine& e, const std::string& nameOrPath) {
+        const std::optional<fs::path> file = SceneFile(nameOrPath);
         if (!file) {
             Log::Error("Scene '" + nameOrPath + "' not found");
             return false;
@@ -555,7 +562,9 @@ void InstallSceneLoader(Engine& engine) {
         const bool ok = LoadSceneFile(e, *file, errors);
         for (const std::string& error : errors) Log::Error(error);
         return ok;
-    });
+    };
+    engine.SetSceneLoader(loader,
+                          [](const std::string& nameOrPath) { return SceneFile(nameOrPath).has_value(); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -345,8 +345,21 @@ void Engine::LoadScene(std::string nameOrPath) {
     hasPendingScene_ = true;
 }
 
+bool Engine::RequireScene(const std::string& nameOrPath) {
+    if (SceneExists(nameOrPath)) return true;
+    missingScene_ = nameOrPath;
+    Log::Error("Scene '" + nameOrPath + "' not found" +
+               (activeSceneName_.empty() ? std::string() : "; the scene '" + activeSceneName_ + "' stays"));
+    return false;
+}
+
 bool Engine::LoadSceneNow(const std::string& nameOrPath) {
     hasPendingScene_ = false;
+    if (!RequireScene(nameOrPath)) {
+        // Nothing is unloaded for a scene that is not there; only a start without any scene fails.
+        if (activeSceneName_.empty()) sceneLoadFailed_ = true;
+        return false;
+    }
     UnloadScene();
     if (!sceneLoader_) {
         Log::Error("No scene loader is installed; cannot load '" + nameOrPath + "'");

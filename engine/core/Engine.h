@@ -42,6 +42,8 @@ public:
 /// Loads a scene by name into the engine; installed by the asset layer. Returns false on failure
 /// (after logging what went wrong).
 using SceneLoader = std::function<bool(Engine&, const std::string& nameOrPath)>;
+/// Whether a scene of this name (or path) is there to be loaded; installed with the loader.
+using SceneFinder = std::function<bool(const std::string& nameOrPath)>;
 
 /// Work posted from any thread, run on the main thread at the start of the next frame.
 ///
@@ -154,14 +156,28 @@ public:
     }
 
     // Scenes.
-    void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+    /// Without a finder every scene is taken to exist, and a load that fails leaves an empty world.
+    void SetSceneLoader(SceneLoader loader, SceneFinder finder = {}) {
+        sceneLoader_ = std::move(loader);
+        sceneFinder_ = std::move(finder);
+    }
     /// Replaces the current scene at the end of this frame. Objects that survive scene loads stay.
     void LoadScene(std::string nameOrPath);
-    /// Replaces the current scene now (outside a frame: start-up and tests).
+    /// Replaces the current scene now (outside a frame: start-up and tests). A scene that does not
+    /// exist replaces nothing: the current scene stays (see RequireScene).
     bool LoadSceneNow(const std::string& nameOrPath);
     const std::string& activeSceneName() const { return activeSceneName_; }
     void SetActiveSceneName(std::string name) { activeSceneName_ = std::move(name); }
     bool sceneLoadFailed() const { return sceneLoadFailed_; }
+    /// A scene of this name (or path) is there to be loaded.
+    bool SceneExists(const std::string& nameOrPath) const {
+        return !sceneFinder_ || sceneFinder_(nameOrPath);
+    }
+    /// The scene exists. When it does not, logs an error naming it and the scene that stays, and
+    /// remembers it as `missingScene`.
+    bool RequireScene(const std::string& nameOrPath);
+    /// The last scene asked for that does not exist; empty when there was none.
+    const std::string& missingScene() const { return missingScene_; }
 
     // Frame.
     /// One frame of `realDelta` real seconds.
@@ -217,7 +233,9 @@ private:
     std::vector<EngineSystem*> systems_;
     std::vector<std::unique_ptr<EngineSystem>> owned_;
     SceneLoader sceneLoader_;
+    SceneFinder sceneFinder_;
     std::string activeSceneName_;
+    std::string missingScene_;
     std::string pendingScene_;
     bool hasPendingScene_ = false;
     bool sceneLoadFailed_ = false;

@@ -47,8 +47,8 @@ AddedArt& Added() {
 const std::vector<ArtEntry>& Art::Entries() {
     static const std::vector<ArtEntry> entries = [] {
         std::vector<ArtEntry> all = CoreArtEntries();
-        const std::vector<ArtEntry>& level = LevelArtEntries();
-        all.insert(all.end(), level.begin(), level.end());
+        for (const std::vector<ArtEntry>* more : {&LevelArtEntries(), &OutfitArtEntries()})
+            all.insert(all.end(), more->begin(), more->end());
         return all;
     }();
     return entries;

@@ -39,10 +39,12 @@ struct ArtEntry {
     std::function<void(ArtCanvas& canvas)> draw;
 };
 
-/// The game's shapes, icons and interface pieces, and the pictures of the levels' world (sky,
-/// silhouettes, ground faces, level pieces): together they are Art::Entries().
+/// The game's shapes, icons and interface pieces, the pictures of the levels' world (sky,
+/// silhouettes, ground faces, level pieces) and the pieces of outfits a figure can wear: together
+/// they are Art::Entries().
 const std::vector<ArtEntry>& CoreArtEntries();
 const std::vector<ArtEntry>& LevelArtEntries();
+const std::vector<ArtEntry>& OutfitArtEntries();
 
 /// Pictures drawn by code: shapes for level pieces and limbs, particles, icons, coins, bars and
 /// button faces. Each is drawn the first time it is asked for and kept for the life of the program.

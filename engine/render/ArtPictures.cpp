@@ -262,6 +262,21 @@ void DrawHazardStripes(ArtCanvas& c) {
         Palette::kInk);
 }
 
+/// The flash at a muzzle when a gun fires: a hot yellow core in an orange star, pointing right.
+void DrawMuzzleFlash(ArtCanvas& c) {
+    const Vec2 m{40, 32};
+    std::array<Vec2, 16> star;
+    for (int k = 0; k < 8; ++k) {
+        const float angle = 45.0f * float(k);
+        const float reach = k == 0 ? 80.0f : (k % 2 ? 22.0f : 30.0f); // the long ray along the barrel
+        star[size_t(2 * k)] = Polar(m, reach, angle);
+        star[size_t(2 * k + 1)] = Polar(m, 9.0f, angle + 22.5f);
+    }
+    c.Fill([&](Vec2 p) { return Sdf::Polygon(p, star); }, Palette::kHazardOrange);
+    c.Fill([&](Vec2 p) { return Sdf::Circle(p, m, 11.0f); }, Palette::kHazardYellow);
+    c.Fill([&](Vec2 p) { return Sdf::Circle(p, m, 5.0f); }, kWhite);
+}
+
 /// The weapon button's face: a pistol under cross hairs.
 void DrawWeaponIcon(ArtCanvas& c) {
     const auto pistol = [](Vec2 p) { return PistolShape(Vec2{(p.x - 20.0f) / 0.8f, (p.y - 30.0f) / 0.8f}) * 0.8f; };
@@ -556,6 +571,7 @@ const std::vector<ArtEntry>& CoreArtEntries() {
         {"blade", 256, 48, {}, DrawBlade},
         {"hazard-stripes", 128, 32, {}, DrawHazardStripes},
         {"icon-weapon", 128, 128, {}, DrawWeaponIcon},
+        {"muzzle-flash", 128, 64, {}, DrawMuzzleFlash},
         {"coin", 128, 128, {}, DrawCoin},
         // Interface pieces.
         {"healthbar-frame", 128, 32, {16, 16, 16, 16}, DrawHealthBarFrame},

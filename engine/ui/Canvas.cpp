@@ -81,6 +81,7 @@ Vec2 Canvas::CanvasToScreen(Vec2 canvas) const {
 void CanvasScaler::Describe(TypeBuilder<CanvasScaler>& t) {
     t.Field("uiScaleMode", &CanvasScaler::uiScaleMode)
         .Field("referenceResolution", &CanvasScaler::referenceResolution, FieldBound::positive)
+        .Field("screenMatchMode", &CanvasScaler::screenMatchMode)
         .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
         .Field("scaleFactor", &CanvasScaler::scaleFactor);
 }
@@ -89,9 +90,16 @@ float CanvasScaler::ScaleFactorFor(Vec2 screen) const {
     if (uiScaleMode == CanvasScaleMode::ConstantPixelSize || referenceResolution.x <= 0.0f ||
         referenceResolution.y <= 0.0f || screen.x <= 0.0f || screen.y <= 0.0f)
         return scaleFactor > 1e-6f ? scaleFactor : 1.0f;
-    const float logWidth = std::log2(screen.x / referenceResolution.x);
-    const float logHeight = std::log2(screen.y / referenceResolution.y);
-    return std::exp2(Lerp(logWidth, logHeight, Clamp01(matchWidthOrHeight)));
+    const float byWidth = screen.x / referenceResolution.x, byHeight = screen.y / referenceResolution.y;
+    switch (screenMatchMode) {
+    case ScreenMatchMode::Expand:
+        return std::min(byWidth, byHeight);
+    case ScreenMatchMode::Shrink:
+        return std::max(byWidth, byHeight);
+    case ScreenMatchMode::MatchWidthOrHeight:
+        break;
+    }
+    return std::exp2(Lerp(std::log2(byWidth), std::log2(byHeight), Clamp01(matchWidthOrHeight)));
 }
 
 } // namespace eng

@@ -54,16 +54,32 @@ template <> struct EnumNames<CanvasScaleMode> {
          {CanvasScaleMode::ScaleWithScreenSize, "ScaleWithScreenSize"}}};
 };
 
+/// How a scaled canvas meets a screen of another shape than its reference.
+enum class ScreenMatchMode {
+    MatchWidthOrHeight, // blend width and height by `matchWidthOrHeight`
+    Expand,             // the whole reference fits: the canvas is at least as large on both axes
+    Shrink,             // the canvas is at most as large as the reference on both axes
+};
+
+template <> struct EnumNames<ScreenMatchMode> {
+    static constexpr std::array<std::pair<ScreenMatchMode, const char*>, 3> entries{
+        {{ScreenMatchMode::MatchWidthOrHeight, "MatchWidthOrHeight"},
+         {ScreenMatchMode::Expand, "Expand"},
+         {ScreenMatchMode::Shrink, "Shrink"}}};
+};
+
 /// Sizes a canvas for the screen: layouts are made for `referenceResolution` and scaled so that width
 /// and height fit, blended by `matchWidthOrHeight` (0: match width, 1: match height) on a logarithmic
-/// scale. On a screen of the reference's shape the factor is simply screen / reference.
+/// scale, or so that the whole reference layout fits (Expand). On a screen of the reference's shape
+/// the factor is simply screen / reference.
 class CanvasScaler final : public Component {
     FLIPFALL_COMPONENT(CanvasScaler, Component)
 public:
     CanvasScaleMode uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
     Vec2 referenceResolution{1920.0f, 1080.0f}; // px the layouts are made for
-    float matchWidthOrHeight = 0.5f;            // 0 width ... 1 height
-    float scaleFactor = 1.0f;                   // px per unit in ConstantPixelSize mode
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    float matchWidthOrHeight = 0.5f; // 0 width ... 1 height
+    float scaleFactor = 1.0f;        // px per unit in ConstantPixelSize mode
 
     static void Describe(TypeBuilder<CanvasScaler>& t);
 

@@ -170,6 +170,7 @@ void EnemyWeapon::Shoot() {
     const eng::Vec2 right = muzzle->right();
     if (!AimAllows(right)) return;
     Recoil(right);
+    FlashMuzzle();
     const eng::Vec3 origin = muzzle->position();
     const eng::Vec3 end = FireRay(origin.xy(), right);
     if (!bulletLineRoutine.IsRunning())
@@ -195,6 +196,7 @@ void EnemyShotgun::Shoot() {
     std::vector<eng::Vec3> origins;
     std::vector<eng::Vec3> ends;
     Recoil(right);
+    FlashMuzzle();
     for (const float angle : PelletAngles()) {
         origins.push_back(origin);
         ends.push_back(FireRay(origin.xy(), eng::Rotate(right, angle)));

@@ -32,6 +32,7 @@ void PlayerWeapon::Shoot() {
     const eng::Vec3 origin = muzzle->position();
     const eng::Vec2 right = muzzle->right();
     const eng::Vec3 bullet{right, 0.0f};
+    FlashMuzzle();
 
     eng::RaycastHit hit;
     const bool hitSomething = CastShot(origin.xy(), right, maxShootRadius, shootLayerMask, hit);

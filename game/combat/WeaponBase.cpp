@@ -10,7 +10,9 @@ void WeaponBase::Describe(eng::TypeBuilder<WeaponBase>& t) {
     t.Field("fireRate", &WeaponBase::fireRate)
         .Field("ammoSupplyType", &WeaponBase::ammoSupplyType)
         .Field("weaponState", &WeaponBase::_weaponState)
-        .Field("lastShotTime", &WeaponBase::lastShotTime);
+        .Field("lastShotTime", &WeaponBase::lastShotTime)
+        .Field("muzzleFlash", &WeaponBase::muzzleFlash)
+        .Field("muzzleFlashTime", &WeaponBase::muzzleFlashTime);
 }
 
 IAmmoSupplyModule& WeaponBase::ammoSupplyModule() {
@@ -57,6 +59,20 @@ void WeaponBase::BeginShot() {
 }
 
 void WeaponBase::Shoot() { BeginShot(); }
+
+void WeaponBase::FlashMuzzle() {
+    if (!muzzleFlash) return;
+    StopRoutine(muzzleFlashRoutine_);
+    muzzleFlashRoutine_ = StartRoutine(MuzzleFlashRoutine());
+}
+
+eng::Routine WeaponBase::MuzzleFlashRoutine() {
+    eng::SpriteRenderer* flash = muzzleFlash.Get();
+    if (!flash) co_return;
+    flash->SetEnabled(true);
+    co_await eng::WaitSeconds{muzzleFlashTime};
+    if (eng::SpriteRenderer* still = muzzleFlash.Get()) still->SetEnabled(false);
+}
 
 bool WeaponBase::CastShot(eng::Vec2 origin, eng::Vec2 direction, float length, eng::LayerMask mask,
                           eng::RaycastHit& hit) {

@@ -8,6 +8,7 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/SpriteRenderer.h"
 
 #include <array>
 #include <cstdint>
@@ -82,6 +83,8 @@ public:
     WeaponState _weaponState = WeaponState::ready_to_shot;
     std::unique_ptr<IAmmoSupplyModule> _ammoSupplyModule; // made on first use
     float lastShotTime = 0.0f;                            // s, scaled time of the last shot
+    eng::Ref<eng::SpriteRenderer> muzzleFlash;            // shown for a moment when a bullet leaves
+    float muzzleFlashTime = 0.05f;                        // s of scaled time it shows
 
     static void Describe(eng::TypeBuilder<WeaponBase>& t);
 
@@ -101,6 +104,8 @@ protected:
     float Now() const;
     /// Starts the cooldown of a shot: every kind's Shoot does this first.
     void BeginShot();
+    /// The muzzle flash of a bullet that leaves the weapon.
+    void FlashMuzzle();
     /// The tracer of one or more rays from `origins` to `ends`. It lasts fireRate × `trailTime` × the
     /// length of ray `paceIndex` in s, and every line keeps that pace: shown whole for the first fifth
     /// when `holdWhole` (enemy weapons), then its tail runs up to the hit point until it vanishes. The
@@ -111,4 +116,8 @@ protected:
     /// A ray of the shot: the nearest collider on `mask` within `length` m.
     static bool CastShot(eng::Vec2 origin, eng::Vec2 direction, float length, eng::LayerMask mask,
                          eng::RaycastHit& hit);
+
+private:
+    eng::Routine MuzzleFlashRoutine();
+    eng::RoutineHandle muzzleFlashRoutine_;
 };

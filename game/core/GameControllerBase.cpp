@@ -108,26 +108,38 @@ void GameControllerBase::ReadLevel() {
     levelData = data ? data->GetLevelData(levelType, levelID) : LevelData{};
 }
 
+bool GameControllerBase::SoftRestartAllowed() const {
+    return !leavingScene_ && (gameResult == GameResult::none || resultScreenShown_);
+}
+
+bool GameControllerBase::DecideResult(GameResult result) {
+    if (gameResult != GameResult::none || leavingScene_) return false;
+    SetGameState(GameState::after_gameplay);
+    SetGameResult(result);
+    return true;
+}
+
 void GameControllerBase::PrepareSceneChange() {
     if (UIFader* fader = UIFader::InstanceIfExist()) fader->StopFade();
     if (SlowmotionManager* slowmotion = SlowmotionManager::InstanceIfExist()) slowmotion->StopSlowmotion();
     GameEvents::UnregisterAllEvents();
 }
 
-void GameControllerBase::LoadScene(const std::string& sceneName) { SceneTransitionCanvas::LoadScene(sceneName); }
-
-void GameControllerBase::ReloadScene(bool stopRoutines) {
-    PrepareSceneChange();
-    if (stopRoutines) RoutineManager::instance()->StopAllRoutines();
-    LoadScene(engine().activeSceneName());
-}
-
-void GameControllerBase::NextLevel() {
-    const std::string next = NextSceneName(engine().activeSceneName());
-    PrepareSceneChange();
+bool GameControllerBase::LeaveScene(const std::string& sceneName, bool keepEvents) {
+    if (leavingScene_) return false;
+    if (!SceneTransitionCanvas::SceneExists(sceneName)) return false;
+    leavingScene_ = true;
+    if (UIFader* fader = UIFader::InstanceIfExist()) fader->StopFade();
+    if (SlowmotionManager* slowmotion = SlowmotionManager::InstanceIfExist()) slowmotion->StopSlowmotion();
+    if (!keepEvents) GameEvents::UnregisterAllEvents();
     RoutineManager::instance()->StopAllRoutines();
-    LoadScene(next);
+    SceneTransitionCanvas::LoadScene(sceneName);
+    return true;
 }
+
+bool GameControllerBase::ReloadScene() { return LeaveScene(engine().activeSceneName()); }
+
+void GameControllerBase::NextLevel() { LeaveScene(NextSceneName(engine().activeSceneName())); }
 
 void GameControllerBase::SkipLevel() {
     // Anything but a video watched to the end skips nothing; the player is told why nothing happened.
@@ -180,6 +192,7 @@ void GameControllerBase::HideDisplay() {
 }
 
 void GameControllerBase::ShowResult(GameResult result, GameType type) {
+    if (GameControllerBase* gc = instance()) gc->resultScreenShown_ = true;
     CanvasManager* canvases = CanvasManager::instance.Get();
     if (GameResultCanvas* screen = canvases ? canvases->gameResultCanvas.Get() : nullptr)
         screen->ShowGameResult(result, type);

@@ -50,6 +50,9 @@ public:
 class GameControllerBase : public eng::Component {
     FLIPFALL_COMPONENT(GameControllerBase, eng::Component)
 public:
+    static constexpr const char* kMenuScene = "menu";
+    /// On the cover when the soft restart that spends the last life loads the level afresh.
+    static constexpr const char* kOutOfLivesText = "Out of lives: the level starts over";
     static inline eng::Ref<GameControllerBase> _instance;
 
     GameState gameState = GameState::before_start;
@@ -114,9 +117,19 @@ public:
     /// "Killer_12" -> "Killer_13".
     static std::string NextSceneName(const std::string& sceneName);
 
+    /// Nothing more of this level happens once it is being left: a scene change has begun.
+    bool leavingScene() const { return leavingScene_; }
+    /// The result screen of this level's result is up (only from then on may a set result be soft
+    /// restarted, so that the restart is never covered by the screen still to come).
+    bool resultScreenShown() const { return resultScreenShown_; }
+    /// A soft restart is possible now: the level is not being left, and either no result is set or
+    /// its result screen is already up.
+    bool SoftRestartAllowed() const;
+
     /// The scene's in-game display, or none.
     static InGameCanvasController* Display();
     static void HideDisplay();
+    /// Fades in the result screen of `result` for `type`; the scene's controller then knows it is up.
     static void ShowResult(GameResult result, GameType type);
     /// An interstitial advert with default parameters, shown if its cooldown has passed.
     static void RequestInterstitial();
@@ -132,13 +145,23 @@ protected:
     void InitBase();
     /// Reads the level's kind, number and record from the active scene's name.
     void ReadLevel();
-    /// The shared part of every scene change away from this level: stop the fader and the slow
-    /// motion, then clear the event bus.
+    /// The level ends: `after_gameplay` with `result`. False (and nothing changes) when a result is
+    /// already set or the level is being left: the first death, finish or win decides the level.
+    bool DecideResult(GameResult result);
+    /// Stops the fader and the slow motion, then clears the event bus: what a scene change away from
+    /// this level does first (LeaveScene does it all; this is for callers that load the scene after).
     void PrepareSceneChange();
-    /// Loads a scene through the transition overlay (covered, then loaded after half a second).
-    void LoadScene(const std::string& sceneName);
-    /// Reload the active scene: prepare, optionally stop every delayed action, load it again.
-    void ReloadScene(bool stopRoutines);
+    /// Leaves this level for `sceneName` so that nothing of it fires in the next scene: stops the
+    /// fader, the slow motion and every delayed action of the routine manager (the result screen
+    /// still to come among them), clears the event bus unless `keepEvents`, and loads the scene
+    /// through the transition overlay. A scene that does not exist is not left for: the level goes on
+    /// as it was and the error names the missing scene. A second call while leaving does nothing.
+    /// Returns whether the scene change began.
+    bool LeaveScene(const std::string& sceneName, bool keepEvents = false);
+    /// LeaveScene for `sceneName` with the event bus as it is (a caller that clears it has done so).
+    bool LoadScene(const std::string& sceneName) { return LeaveScene(sceneName, true); }
+    /// Leaves this level for the same scene, loaded afresh.
+    bool ReloadScene();
     /// The soft restart's reset of the grab elements: for every rod, then every zipline, the
     /// level-restartable component of its object goes back to its first state.
     void RestartGrabElements();
@@ -152,4 +175,7 @@ protected:
     /// The analytics event of a finished level, named after the active scene.
     void SendLevelFinish() const;
 
+private:
+    bool leavingScene_ = false;
+    bool resultScreenShown_ = false;
 };

@@ -66,15 +66,13 @@ void KillerGC::OnStartGameplay() {
 }
 
 void KillerGC::OnPlayerDeath() {
-    if (gameResult != GameResult::none) return;
-    SetGameState(GameState::after_gameplay);
-    SetGameResult(GameResult::lose);
+    if (!DecideResult(GameResult::lose)) return;
     if (CameraFollow* camera = CameraFollow::instance.Get()) camera->TempFollowPlayerDeath(stickmanPlayer());
     EndLevel(GameResult::lose, 1.5f);
 }
 
 void KillerGC::OnEnemyDeath(StickmanEnemy* enemy) {
-    if (gameResult != GameResult::none) return;
+    if (gameResult != GameResult::none || leavingScene()) return;
     const auto found = std::find_if(enemies.begin(), enemies.end(),
                                     [enemy](const eng::Ref<StickmanEnemy>& e) { return e.Raw() == enemy; });
     if (found != enemies.end()) enemies.erase(found);
@@ -123,10 +121,10 @@ void KillerGC::OnWin(bool showAdvert) {
 }
 
 void KillerGC::OnSkipLevelResult(RewardedResult result) {
-    if (result != RewardedResult::complete) return;
+    if (result != RewardedResult::complete || leavingScene()) return;
     MakeWin();
     if (!CurrentLevelIsLast()) NextLevel();
-    else ReloadScene(true);
+    else ReloadScene();
 }
 
 void KillerGC::RestartLevelHard() {
@@ -135,10 +133,12 @@ void KillerGC::RestartLevelHard() {
 }
 
 void KillerGC::RestartLevel() {
+    if (!SoftRestartAllowed()) return; // the result screen still to come would cover the restart
     GameControllerBase::RestartLevel();
     const int livesBefore = playerLifesCount--;
     if (livesBefore == 1) {
-        ReloadScene(true);
+        SceneTransitionCanvas::SayOnNextCover(kOutOfLivesText);
+        ReloadScene();
         RequestInterstitial();
         return;
     }

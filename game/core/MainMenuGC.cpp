@@ -1,5 +1,7 @@
 #include "game/core/MainMenuGC.h"
 
+#include "game/services/LumoPromo.h"
+
 #include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -7,12 +9,14 @@
 #include "engine/platform/Prefs.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UiSystem.h"
+#include "game/combat/StickmanEnemy.h"
 #include "game/core/GameEvents.h"
 #include "game/core/RoutineManager.h"
 #include "game/effects/EffectsManager.h"
 #include "game/player/InputManager.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/services/LumoPromo.h"
 #include "game/ui/CanvasManager.h"
 #include "game/ui/GameResultCanvas.h"
 #include "game/ui/InGameCanvasController.h"
@@ -41,6 +45,9 @@ void MainMenuGC::OnCreate() {
 
 void MainMenuGC::InitializeGame() {
     SetGameState(GameState::gameplay);
+    // The playground's enemies behave as in a level whose run has begun.
+    for (StickmanEnemy* enemy : engine().FindComponents<StickmanEnemy>())
+        enemy->playerJumped = true;
     GameEvents::RegisterEvent(GameEvent::on_start_motion,
                               GameAction::Bind<MainMenuGC>(this, &MainMenuGC::OnStartMotion));
 }
@@ -48,9 +55,12 @@ void MainMenuGC::InitializeGame() {
 void MainMenuGC::StartCrossPromotion() {
     if (crossPromotionStarted_) return;
     crossPromotionStarted_ = true;
+    LumoPromo::Init();
 }
 
 void MainMenuGC::OnStart() {
+    // Each time the menu comes up the promotion may show, by its own delay, gap and limit.
+    LumoPromo::TryShow();
     if (eng::Transform* target = playerFollowTarget.Get()) startPosition = target->position();
     StartRoutine(WanderRoutine());
     StartRoutine(ThrowFigureIn());

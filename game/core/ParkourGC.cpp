@@ -34,9 +34,7 @@ void ParkourGC::OnStart() {
 }
 
 void ParkourGC::OnPlayerDeath() {
-    if (gameResult != GameResult::none) return;
-    SetGameState(GameState::after_gameplay);
-    SetGameResult(GameResult::lose);
+    if (!DecideResult(GameResult::lose)) return;
     if (CameraFollow* camera = CameraFollow::instance.Get())
         camera->TempFollowPlayerDeath(stickmanPlayer());
     RoutineManager* routines = RoutineManager::instance();
@@ -54,9 +52,7 @@ void ParkourGC::OnPlayerDeath() {
 }
 
 void ParkourGC::ReachFinish() {
-    if (gameResult != GameResult::none) return;
-    SetGameState(GameState::after_gameplay);
-    SetGameResult(GameResult::win);
+    if (!DecideResult(GameResult::win)) return;
     OnWin(true);
     RoutineManager* routines = RoutineManager::instance();
     routines->RunActionNonDeltaTime(
@@ -74,27 +70,28 @@ void ParkourGC::OnWin(bool showAdvert) {
 }
 
 void ParkourGC::OnSkipLevelResult(RewardedResult result) {
-    if (result != RewardedResult::complete) return;
+    // A skip also wins a level already lost (the lose screen offers it), but not one being left.
+    if (result != RewardedResult::complete || leavingScene()) return;
     SetGameState(GameState::after_gameplay);
     SetGameResult(GameResult::win);
     OnWin(false);
     if (!CurrentLevelIsLast()) NextLevel();
-    else ReloadLevel();
+    else ReloadScene();
 }
 
 void ParkourGC::RestartLevelHard() {
-    PrepareSceneChange();
-    LoadScene(engine().activeSceneName());
-    RequestInterstitial();
+    if (ReloadScene()) RequestInterstitial();
 }
 
-void ParkourGC::ReloadLevel() { ReloadScene(true); }
-
 void ParkourGC::RestartLevel() {
+    // A restart in the moments between the end of the level and its result screen would be covered
+    // by that screen; the restart buttons wait for it.
+    if (!SoftRestartAllowed()) return;
     GameControllerBase::RestartLevel();
     const int livesBefore = playerLifesCount--;
     if (livesBefore == 1) {
-        ReloadLevel();
+        SceneTransitionCanvas::SayOnNextCover(kOutOfLivesText);
+        ReloadScene();
         RequestInterstitial();
     } else {
         EffectsManager::instance()->PlaySoundOnce("swoosh", SoundPlaySettings::Random(0.7f, 1.0f, 0.6f, 1.0f), 0.1f);
@@ -110,4 +107,7 @@ void ParkourGC::RestartLevel() {
     RequestInterstitial();
 }
 
-void ParkourGC::GotoMainMenu() { LoadScene("menu"); }
+void ParkourGC::GotoMainMenu() {
+    // The event bus is left as it is: the menu clears it itself before it opens a level.
+    LeaveScene(kMenuScene, true);
+}

@@ -32,9 +32,4 @@ public:
     void OnLose() {}
     /// What a rewarded skip does with the advert's result: only `complete` wins and moves on.
     void OnSkipLevelResult(RewardedResult result) override;
-
-private:
-    /// Reloads the level with every delayed action stopped: the last life spent, or a skip of the
-    /// last level.
-    void ReloadLevel();
 };

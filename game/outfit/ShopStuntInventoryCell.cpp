@@ -56,14 +56,15 @@ void ShopStuntInventoryCell::OnPointerEnter(eng::PointerEventData& eventData) {
 }
 
 void ShopStuntInventoryCell::OnPointerExit(eng::PointerEventData& eventData) {
-    if (!isBlocked) {
-        // A lifting finger leaves everything it was over while its last hit is still this cell: that
-        // exit is the release of a drop onto this cell, not the finger moving away.
-        if (eventData.pointerCurrentRaycast.gameObject.Get() == &sceneObject()) {
+    StuntShopManager* shop = manager.Get();
+    if (!isBlocked && shop) {
+        // A lifting finger leaves everything it was over while its last hit is still this cell: with a
+        // stunt in hand, that exit is the release of a drop onto this cell, not the finger moving away.
+        if (shop->dragedStuntButton && eventData.pointerCurrentRaycast.gameObject.Get() == &sceneObject()) {
             OnPointerUp(eventData);
             return;
         }
-        if (StuntShopManager* shop = manager.Get()) shop->UnHoverStuntCell(this);
+        shop->UnHoverStuntCell(this);
     }
     CustomButton::OnPointerExit(eventData);
 }

@@ -62,9 +62,11 @@ void StuntShopManager::LoadData() {
             if (eng::Image* image = button->stuntImage.Get()) image->sprite = GetSpriteIcon(button->stuntName);
         }
 
+    // The store is the truth between visits: the shared table takes its purchases both ways.
     for (StuntInfo& stunt : *stuntsInfo)
-        if (store.GetInt(kPurchasePrefix + stunt.technicalStuntName, 0) == 1)
-            stunt.purchaseState = StuntPurchaseState::purchased;
+        stunt.purchaseState = store.GetInt(kPurchasePrefix + stunt.technicalStuntName, 0) == 1
+                                  ? StuntPurchaseState::purchased
+                                  : StuntPurchaseState::none;
 
     InGameCanvasController* hud = inGameCanvasController.Get();
     for (size_t i = 0; i < stuntCells.size(); ++i) {
@@ -333,6 +335,7 @@ bool StuntShopManager::BuyStunt(StuntInfo& stunt) {
     stunt.purchaseState = StuntPurchaseState::purchased;
     data.SetMoneyUnsaved(balance - stunt.price);
     if (MAnalytics* analytics = MAnalytics::inst.Get()) analytics->Analytics_SendEvent_BuyItem("stunt", stunt.technicalStuntName);
+    UpdateStuntInfo(stunt); // owned now: no price
     return true;
 }
 

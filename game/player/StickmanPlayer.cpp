@@ -16,6 +16,8 @@
 #include "game/effects/EffectsManager.h"
 #include "game/effects/FloatingInGameNotification.h"
 #include "game/level/JumpDirectionArrow.h"
+#include "game/outfit/EquipmentPlayerHolder.h"
+#include "game/outfit/OutfitCanvasManager.h"
 #include "game/progress/AbilitiesCanvas.h"
 #include "game/progress/SkillsMenu.h"
 #include "game/stickman/PhysicsUtils.h"
@@ -162,7 +164,8 @@ void StickmanPlayer::OnDestroy() {
 }
 
 void StickmanPlayer::Initialize() {
-    // The outfit screen and the outfit itself are not in the game yet: nothing to initialize or equip.
+    if (!equipmentHolder) equipmentHolder = sceneObject().GetComponent<EquipmentPlayerHolder>();
+    DressTwin();
     SetHealth(maxHealth);
     FollowLimb(GetTwinLimb("spine0"));
     jumpDirectionArrow = engine().FindComponent<JumpDirectionArrow>(true);
@@ -306,8 +309,14 @@ void StickmanPlayer::ApplyPhysicsTorque(float direction) {
     ragdoll->ApplyTorque(turn * airTorqueForce, turn * groundTorqueForce);
 }
 
+void StickmanPlayer::DressTwin() {
+    const CanvasManager* canvases = CanvasManager::instance.Get();
+    if (OutfitCanvasManager* outfits = canvases ? canvases->outfitCanvasManager.Get() : nullptr) outfits->Initialize();
+    if (EquipmentPlayerHolder* holder = equipmentHolder.Get()) holder->EquipAnimationController();
+}
+
 void StickmanPlayer::ResetPlayer() {
-    // The outfit is not in the game yet: nothing to equip again.
+    if (EquipmentPlayerHolder* holder = equipmentHolder.Get()) holder->LevelReset();
     StickmanPhysicsController* ragdoll = Ragdoll();
     if (ragdoll) ragdoll->ShowAllGraphics(false);
     if (StickmanAnimationController* twin = Twin()) twin->ShowAllGraphics(true);
@@ -329,6 +338,7 @@ void StickmanPlayer::ResetPlayer() {
     }
     if (PlayerWeaponSystem* weapon = playerWeaponSystem.Get()) weapon->ResetTransformGroup();
     FollowLimb(GetTwinLimb("spine0"));
+    DressTwin();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <vector>
 
 class EffectsManager;
+class EquipmentPlayerHolder;
 class JumpDirectionArrow;
 class PlayerWeaponSystem;
 class RunJumpDirectionArrow;
@@ -59,7 +60,7 @@ public:
     StickmanPlayerState playerState = StickmanPlayerState::alive;
     StickmanMotionStartType motionStartType = StickmanMotionStartType::run;
     eng::Ref<StickmanPhysicsAnimation> physicsAnimationController; // the figure's driver
-    eng::Ref<eng::Component> equipmentHolder;      // outfit equipment; outfits are not in the game yet
+    eng::Ref<EquipmentPlayerHolder> equipmentHolder; // dresses the figure; the one on this object when unset
     eng::Ref<PlayerWeaponSystem> playerWeaponSystem; // the weapon mode, in levels that have it
     eng::Ref<CameraFollow> playerCamera;           // CameraFollow::instance when unset
     float airTorqueForce = 500.0f;                 // N·m per rotation input in the air
@@ -148,6 +149,8 @@ private:
     std::vector<std::string> startedStunts_;
 
     void Initialize();
+    /// Sets the outfit screen up and dresses the twin in the outfit (at start and after a reset).
+    void DressTwin();
     void OnStartMotion();
     void ApplyAbilities();
     void DeathSequence();

@@ -3,6 +3,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/core/GameData.h"
 #include "game/services/MAnalytics.h"
+#include "game/ui/CanvasManager.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/UIFader.h"
 
@@ -136,4 +137,16 @@ void AbilitiesCanvas::UpdatePropertyDrawers() {
 void AbilitiesCanvas::FadeAlpha(bool inOrOut, eng::SceneObject* targetRoot) {
     UIFader::instance()->Fade(FadeSettings::Panel(targetRoot ? targetRoot : &sceneObject(), inOrOut,
                                                   inOrOut ? kFadeInTime : kFadeOutTime, fadeExceptions));
+    if (targetRoot && targetRoot != &sceneObject()) return;
+    if (inOrOut)
+        KeyEventHandler::instance()->PushCloseEventHandler(this);
+    else
+        KeyEventHandler::instance()->RemoveCloseEventHandler(this);
+}
+
+void AbilitiesCanvas::CloseEvent() {
+    if (CanvasManager* hub = CanvasManager::instance.Get())
+        hub->ActivateAbilitiesCanvas(false);
+    else
+        FadeAlpha(false);
 }

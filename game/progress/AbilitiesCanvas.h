@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
+#include "game/player/KeyEventHandler.h"
 #include "game/progress/AbilityPropertyDrawer.h"
 
 #include <map>
@@ -35,7 +36,7 @@ struct AbilityProperty {
 
 /// The panel of a level scene on which abilities are bought and chosen before the run. Every click
 /// saves at once; the player reads the multipliers through GetUsedValues when it starts moving.
-class AbilitiesCanvas : public eng::Component {
+class AbilitiesCanvas : public eng::Component, public ICloseEventHandler {
     FLIPFALL_COMPONENT(AbilitiesCanvas, eng::Component)
 public:
     static constexpr int kLocked = 0;
@@ -60,6 +61,8 @@ public:
     /// Fades `targetRoot` (none: this object) in over 0.2 s or out over 0.3 s, less its exceptions.
     void FadeAlpha(bool inOrOut, eng::SceneObject* targetRoot);
     void FadeAlpha(bool inOrOut) { FadeAlpha(inOrOut, nullptr); }
+    /// The back key closes the screen as its close button does (refreshing the coins on the display).
+    void CloseEvent() override;
     /// One step of `prop`: dir -1 takes the highest level out of use, +1 puts the next level in use,
     /// buying it when it was not bought. Saves and redraws in every case.
     void ClickProperty(AbilityProperty* prop, int dir);

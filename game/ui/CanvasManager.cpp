@@ -5,7 +5,10 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameControllerBase.h"
+#include "game/outfit/OutfitCanvasManager.h"
 #include "game/outfit/StuntShopManager.h"
+#include "game/player/RunStartButton.h"
+#include "game/player/StickmanPlayer.h"
 #include "game/progress/AbilitiesCanvas.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/GameResultCanvas.h"
@@ -18,6 +21,7 @@ void CanvasManager::Describe(eng::TypeBuilder<CanvasManager>& t) {
     t.Field("inGameCanvasController", &CanvasManager::inGameCanvasController)
         .Field("stuntShopManager", &CanvasManager::stuntShopManager)
         .Field("skinCanvasManager", &CanvasManager::skinCanvasManager)
+        .Field("outfitCanvasManager", &CanvasManager::outfitCanvasManager)
         .Field("gameResultCanvas", &CanvasManager::gameResultCanvas)
         .Field("abilitiesCanvas", &CanvasManager::abilitiesCanvas)
         .Field("voteDialog", &CanvasManager::voteDialog)
@@ -25,6 +29,7 @@ void CanvasManager::Describe(eng::TypeBuilder<CanvasManager>& t) {
         .Field("stuntIcons", &CanvasManager::stuntIcons)
         .Operation("ActivateInGameCanvas", &CanvasManager::ActivateInGameCanvas)
         .Operation("ActivateAbilitiesCanvas", &CanvasManager::ActivateAbilitiesCanvas)
+        .Operation("ActivateOutfitCanvasManager", &CanvasManager::ActivateOutfitCanvasManager)
         .Operation("ActivateStuntShopManager", &CanvasManager::ActivateStuntShopManager)
         .Operation("ActivateSkinCanvasManager", &CanvasManager::ActivateSkinCanvasManager);
 }
@@ -91,6 +96,18 @@ void CanvasManager::ActivateAbilitiesCanvas(bool activate) {
     if (activate && !MayOpenPanels()) return;
     if (AbilitiesCanvas* abilities = abilitiesCanvas.Get()) abilities->FadeAlpha(activate, nullptr);
     UpdateMoneyText();
+}
+
+void CanvasManager::ActivateOutfitCanvasManager(bool activate) {
+    if (activate && !MayOpenPanels()) return;
+    if (InGameCanvasController* hud = inGameCanvasController.Get()) {
+        if (eng::SceneObject* bar = hud->infoBarGroup.Get()) hud->FadeAlpha(!activate, bar);
+        GameControllerBase* gc = GameControllerBase::instance();
+        const StickmanPlayer* player = gc ? gc->stickmanPlayer() : StickmanPlayer::instance.Get();
+        if (player && player->motionStartType == StickmanMotionStartType::run)
+            if (RunStartButton* run = hud->runStartButton.Get()) hud->FadeAlpha(!activate, &run->sceneObject());
+    }
+    if (OutfitCanvasManager* outfits = outfitCanvasManager.Get()) outfits->Activate(activate);
 }
 
 void CanvasManager::ActivateStuntShopManager(bool activate) {

@@ -12,6 +12,7 @@ class AbilitiesCanvas;
 class DialogWindow;
 class GameResultCanvas;
 class InGameCanvasController;
+class OutfitCanvasManager;
 class StuntShopManager;
 class VoteDialog;
 
@@ -36,6 +37,7 @@ public:
     eng::Ref<InGameCanvasController> inGameCanvasController; // the in-game display
     eng::Ref<StuntShopManager> stuntShopManager;             // the loadout (the shop screen in the menu)
     eng::Ref<SkinCanvasManager> skinCanvasManager;
+    eng::Ref<OutfitCanvasManager> outfitCanvasManager; // the outfit screen, keeper of the outfit
     eng::Ref<GameResultCanvas> gameResultCanvas; // the win/lose screen
     eng::Ref<AbilitiesCanvas> abilitiesCanvas;
     eng::Ref<VoteDialog> voteDialog;     // rate-the-game
@@ -55,6 +57,9 @@ public:
     void ActivateInGameCanvas(bool activate);
     /// Opens the abilities screen (only before the run starts) or closes it (always).
     void ActivateAbilitiesCanvas(bool activate);
+    /// Opens the outfit screen (only before the run starts) or closes it (always), with the info bar
+    /// and the run button going the other way.
+    void ActivateOutfitCanvasManager(bool activate);
     /// Reloads the loadout, then opens or closes the stunt shop.
     void ActivateStuntShopManager(bool activate);
     /// Opens the skin panel (only before the run starts) or closes it (always).

@@ -69,4 +69,20 @@ void DialogWindow::ExecuteButtonSettings(const DialogButton& button, const Dialo
 
 void DialogWindow::FadeAlpha(bool inOrOut) {
     UIFader::instance()->Fade(FadeSettings::Panel(canvasRoot.Get(), inOrOut, kFadeTime, fadeExceptions));
+    if (inOrOut)
+        KeyEventHandler::instance()->PushCloseEventHandler(this);
+    else
+        KeyEventHandler::instance()->RemoveCloseEventHandler(this);
+}
+
+void DialogWindow::CloseEvent() {
+    for (const DialogButtonGroup* group : {&doubleButtonGroup, &singleButtonGroup}) {
+        const eng::SceneObject* root = group->groupRoot.Get();
+        if (!root || !root->activeSelf() || group->buttons.empty()) continue;
+        if (eng::Button* last = group->buttons.back().buttonComponent.Get()) {
+            last->Press();
+            return;
+        }
+    }
+    FadeAlpha(false);
 }

@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/player/KeyEventHandler.h"
 
 #include <array>
 #include <functional>
@@ -55,7 +56,7 @@ template <> struct eng::EnumNames<DialogType> {
 /// The modal message box of the shops and the abilities screen: a text and one or two buttons. It keeps
 /// nothing between calls; every call gives the buttons new listeners, and any button closes the window
 /// after its action.
-class DialogWindow : public eng::Component {
+class DialogWindow : public eng::Component, public ICloseEventHandler {
     FLIPFALL_COMPONENT(DialogWindow, eng::Component)
 public:
     /// A layout of buttons that is shown as a whole.
@@ -101,6 +102,8 @@ public:
     void HideWindow() { FadeAlpha(false); }
     /// Fades `canvasRoot` in (left active) or out (then inactive).
     void FadeAlpha(bool inOrOut);
+    /// The back key answers as the window's last button does ("OK", or "NO" of two), action included.
+    void CloseEvent() override;
 
 private:
     static void ShowGroup(const DialogButtonGroup& group, bool show);

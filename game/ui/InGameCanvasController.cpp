@@ -79,6 +79,7 @@ void InGameCanvasController::Describe(eng::TypeBuilder<InGameCanvasController>& 
         .Field("fadeExceptions", &InGameCanvasController::fadeExceptions)
         .Field("gamePlayStartTime", &InGameCanvasController::gamePlayStartTime)
         .Field("initialized", &InGameCanvasController::initialized)
+        .Field("restartButton", &InGameCanvasController::restartButton)
         .Operation("Initialize", &InGameCanvasController::Initialize)
         .Operation("LevelReset", &InGameCanvasController::LevelReset)
         .Operation("UpdateMoneyText", &InGameCanvasController::UpdateMoneyText)
@@ -153,6 +154,8 @@ void InGameCanvasController::Initialize() {
         GameEvents::RegisterEvent(
             GameEvent::on_start_gameplay,
             GameAction::Bind<InGameCanvasController>(this, &InGameCanvasController::OnStartGameplay));
+        // The display lies under every panel: the back key reaches it when nothing else is open.
+        KeyEventHandler::instance()->PushCloseEventHandler(this);
         initialized = true;
     }
 
@@ -262,7 +265,8 @@ void InGameCanvasController::SkipLevel() {
 void InGameCanvasController::Restart() {
     // A press that lands just as the jump takes off would throw the attempt away.
     if (Now() - gamePlayStartTime <= kRestartGuard) return;
-    if (GameControllerBase* gc = GameControllerBase::instance()) gc->RestartLevel();
+    GameControllerBase* gc = GameControllerBase::instance();
+    if (gc && gc->SoftRestartAllowed()) gc->RestartLevel();
 }
 
 void InGameCanvasController::ActivateInGameMenu(bool activate) {
@@ -271,6 +275,18 @@ void InGameCanvasController::ActivateInGameMenu(bool activate) {
 
 void InGameCanvasController::ExitMenu() {
     FadeGroup(false, gameMenuRoot.Get());
+}
+
+void InGameCanvasController::CloseEvent() {
+    // A display faded out at the end of a level shows no menu.
+    if (sceneObject().activeInHierarchy()) {
+        const eng::SceneObject* menu = gameMenuRoot.Get();
+        if (menu && menu->activeSelf())
+            ExitMenu();
+        else
+            ActivateInGameMenu(true);
+    }
+    KeyEventHandler::instance()->PushCloseEventHandler(this);
 }
 
 void InGameCanvasController::ActivatePlayerWeapon() {
@@ -438,6 +454,11 @@ void InGameCanvasController::OnUpdate() {
     if (delay > 0.0f && now <= double(lastPlayerWeaponUseTime) + double(delay))
         if (eng::Image* fill = playerWeaponUseImage.Get())
             fill->fillAmount = static_cast<float>((now - double(lastPlayerWeaponUseTime)) / double(delay));
+
+    if (eng::Button* restart = restartButton.Get()) {
+        const GameControllerBase* gc = GameControllerBase::instance();
+        restart->interactable = !gc || gc->SoftRestartAllowed();
+    }
 
     if (ChallengeManager* challenges = challengeManager.Get()) challenges->Tick();
 }

@@ -4,9 +4,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/player/KeyEventHandler.h"
 
 #include <limits>
 #include <string>
@@ -28,7 +30,7 @@ class UIHealthbar;
 /// flight and in weapon mode; the info bar (level, lives, enemies, coins, health); the in-game menu;
 /// a notification bar and the weapon-locked notice. Every frame it turns the held buttons into
 /// torque and jump-direction input. Reached as `inGameCanvasController` of the CanvasManager.
-class InGameCanvasController : public eng::Component {
+class InGameCanvasController : public eng::Component, public ICloseEventHandler {
     FLIPFALL_COMPONENT(InGameCanvasController, eng::Component)
 public:
     static constexpr float kRestartGuard = 0.5f;           // s after gameplay starts before Restart works
@@ -73,6 +75,7 @@ public:
     std::vector<eng::Ref<eng::Graphic>> fadeExceptions; // left out of this display's fades
     float gamePlayStartTime = 0.0f;                     // s, scaled clock
     bool initialized = false;                           // event handlers registered
+    eng::Ref<eng::Button> restartButton; // the soft restart; not pressable while a restart is refused
 
     static void Describe(eng::TypeBuilder<InGameCanvasController>& t);
 
@@ -101,11 +104,15 @@ public:
     void RestartHard();
     void GotoMainMenu();
     void SkipLevel();
-    /// A soft restart; ignored in the first half second of gameplay.
+    /// A soft restart; ignored in the first half second of gameplay, and while the controller refuses
+    /// one (the level has ended and its result screen is not up yet, or the level is being left).
     void Restart();
     /// True fades the in-game menu in; false does nothing (ExitMenu closes it).
     void ActivateInGameMenu(bool activate);
     void ExitMenu();
+    /// The back key with no panel open over the display: closes the in-game menu when it is open (as
+    /// its resume button does), else opens it.
+    void CloseEvent() override;
     /// Starts weapon mode when the level allows it and the cooldown is over; otherwise shows the
     /// weapon-locked notice for 2 s.
     void ActivatePlayerWeapon();

@@ -11,6 +11,7 @@
 #include "game/effects/EffectsManager.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/ui/GameAddresses.h"
+#include "game/ui/MenuLevelButton.h"
 #include "game/ui/MenuLevelButtonsGroup.h"
 #include "game/ui/SceneTransitionCanvas.h"
 #include "game/ui/UIFader.h"
@@ -57,6 +58,19 @@ std::string MenuCanvas::MoneyStr(long long amount) {
     for (int i = int(digits.size()) - 3; i > 0; i -= 3)
         digits.insert(size_t(i), ",");
     return (amount < 0 ? "-$" : "$") + digits;
+}
+
+void MenuCanvas::WriteReport(nlohmann::ordered_json& report) const {
+    const auto states = [](const MenuLevelButtonsGroup* grid) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        if (!grid) return out;
+        for (const eng::Ref<eng::UIRect>& rect : grid->group.buttons)
+            if (const MenuLevelButton* button = rect ? rect->sceneObject().GetComponent<MenuLevelButton>() : nullptr)
+                out.push_back(eng::EnumName(button->state));
+        return out;
+    };
+    report["menu"] = {{"parkourLevels", states(parkourButtonsGroup.Get())},
+                      {"killerLevels", states(killerButtonsGroup.Get())}};
 }
 
 void MenuCanvas::OnCreate() {

@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRect.h"
+#include "game/core/IReportSection.h"
 
 #include <functional>
 #include <string>
@@ -22,7 +23,7 @@ class MenuLevelButtonsGroup;
 ///
 /// Store keys: "privacy_policy" (1 once accepted), "didPressYouTube" (1 once the prize was paid);
 /// it reads "showed-menu-spawn-click", which the playground writes.
-class MenuCanvas : public eng::Component {
+class MenuCanvas : public eng::Component, public IReportSection {
     FLIPFALL_COMPONENT(MenuCanvas, eng::Component)
 public:
     static constexpr const char* kPrivacyPolicyKey = "privacy_policy";
@@ -76,6 +77,9 @@ public:
     void OpenFacebook();
     void OpenVK();
     void OpenDiscord();
+
+    /// "menu": {"parkourLevels": [...], "killerLevels": [...]}: each grid button's shown state.
+    void WriteReport(nlohmann::ordered_json& report) const override;
 
     /// "$" and the number with "," every three digits: 5000 gives "$5,000".
     static std::string MoneyStr(long long amount);

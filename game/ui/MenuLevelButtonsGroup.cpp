@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Prefs.h"
+#include "game/ui/GridLayout.h"
 #include "game/ui/MenuCanvas.h"
 #include "game/ui/MenuLevelButton.h"
 
@@ -14,11 +15,7 @@
 FLIPFALL_REGISTER_COMPONENT(MenuLevelButtonsGroup);
 
 eng::Vec2 MenuButtonSortingGroup::SortedPosition(int index) const {
-    const int n = std::max(rawLength, 1);
-    const int row = index / n;
-    const int column = index - row * n;
-    return {rightOffset + gapWidth * float(column) + buttonWidth * (float(column) + 0.5f),
-            -(topOffset + gapHeight * float(row) + buttonHeight * (float(row) + 0.5f))};
+    return GridCellCentre(index, rawLength, topOffset, rightOffset, buttonWidth, buttonHeight, gapWidth, gapHeight);
 }
 
 void MenuLevelButtonsGroup::Describe(eng::TypeBuilder<MenuLevelButtonsGroup>& t) {

@@ -5,6 +5,8 @@
 #include "engine/core/Log.h"
 #include "game/services/AdManager.h"
 
+#include <utility>
+
 FLIPFALL_REGISTER_COMPONENT(SceneTransitionCanvas);
 
 SceneTransitionCanvas* SceneTransitionCanvas::instance() {
@@ -31,18 +33,34 @@ void SceneTransitionCanvas::DisableTransition() {
     if (eng::Animator* a = animator.Get()) a->Play("transition-disable");
 }
 
-void SceneTransitionCanvas::LoadScene(const std::string& name) {
+bool SceneTransitionCanvas::SceneExists(const std::string& name) {
+    eng::Engine& engine = eng::Engine::Current();
+    if (engine.RequireScene(name)) return true;
+    if (SceneTransitionCanvas* overlay = _instance.Get(); overlay && overlay->transitionEnabled)
+        overlay->DisableTransition();
+    return false;
+}
+
+void SceneTransitionCanvas::SayOnNextCover(std::string text) {
+    if (SceneTransitionCanvas* overlay = instance()) overlay->nextCaption_ = std::move(text);
+}
+
+bool SceneTransitionCanvas::LoadScene(const std::string& name) {
+    if (!SceneExists(name)) return false;
     SceneTransitionCanvas* overlay = instance();
     if (!overlay) {
         eng::Engine::Current().LoadScene(name);
-        return;
+        return true;
     }
     overlay->StartRoutine(overlay->LoadRoutine(name));
+    return true;
 }
 
 eng::Routine SceneTransitionCanvas::LoadRoutine(std::string name) {
+    const std::string said = std::exchange(nextCaption_, {});
+    if (eng::Text* line = caption.Get()) line->text = said;
     EnableTransition();
-    co_await eng::WaitSeconds{sceneLoadingDelay};
+    co_await eng::WaitSeconds{said.empty() ? sceneLoadingDelay : captionReadTime};
     // The ad manager decides by its own cooldown whether an advert shows.
     if (auto* ads = Tavrin::Monetization::AdManager::instance.Get()) ads->ShowInterstitial({});
     engine().LoadScene(name);

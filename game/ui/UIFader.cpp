@@ -20,7 +20,12 @@ std::vector<eng::Ref<eng::Graphic>> UIFader::CollectRenderers(eng::SceneObject& 
 
 void UIFader::Fade(FadeSettings s) {
     if (!canFade) return;
-    StartRoutine(FadeRoutine(std::move(s)));
+    const eng::Ref<eng::SceneObject> root = s.fadeGroupRoot;
+    std::erase_if(running_, [&root](Running& r) {
+        if (r.root == root) r.routine.Stop();
+        return r.root == root || !r.routine.IsRunning();
+    });
+    running_.push_back({root, StartRoutine(FadeRoutine(std::move(s)))});
 }
 
 eng::Routine UIFader::FadeRoutine(FadeSettings s) {

@@ -30,8 +30,9 @@ struct FadeSettings {
     }
 };
 
-/// Runs every panel fade of the scene. Any number of fades may run at once, also on one root; each
-/// sets the alpha of its own renderers every frame.
+/// Runs every panel fade of the scene. Any number of fades may run at once; a new fade of a root
+/// replaces one of that root still running, so that a panel shown again while it was fading out is not
+/// hidden when the old fade ends.
 class UIFader : public SinglentonComponent<UIFader> {
     FLIPFALL_COMPONENT(UIFader, SinglentonComponent<UIFader>)
 public:
@@ -55,6 +56,12 @@ public:
     CollectRenderers(eng::SceneObject& root, const std::vector<eng::Ref<eng::Graphic>>& exceptions);
 
 private:
+    struct Running {
+        eng::Ref<eng::SceneObject> root;
+        eng::RoutineHandle routine;
+    };
+    std::vector<Running> running_; // the fades started by Fade, by root
+
     eng::Routine FadeRoutine(FadeSettings s);
     eng::Routine SetActiveLater(eng::Ref<eng::SceneObject> root, float seconds, bool active);
 };

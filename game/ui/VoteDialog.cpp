@@ -37,6 +37,7 @@ void VoteDialog::StoreDecision(int decision) {
 void VoteDialog::ShowVoteDialog() {
     FadeAlpha(true, background.Get());
     FadeAlpha(true, dialogGraphics.Get());
+    KeyEventHandler::instance()->PushCloseEventHandler(this);
 }
 
 void VoteDialog::HandleStarClick(int rating) {
@@ -81,6 +82,7 @@ void VoteDialog::CloseVotePage() {
 
 void VoteDialog::ShowThanksDialog() {
     FadeAlpha(true, thanksDialogGraphics.Get());
+    KeyEventHandler::instance()->PushCloseEventHandler(this);
 }
 
 void VoteDialog::CloseAllDialogs() {
@@ -88,6 +90,7 @@ void VoteDialog::CloseAllDialogs() {
     FadeIfActive(dialogGraphics, false);
     FadeIfActive(askToVoteDialog, false);
     FadeAlpha(false, background.Get());
+    KeyEventHandler::instance()->RemoveCloseEventHandler(this);
 }
 
 void VoteDialog::FadeIfActive(const eng::Ref<eng::SceneObject>& root, bool inOrOut) {

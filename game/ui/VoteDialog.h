@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/platform/System.h"
 #include "engine/ui/Graphic.h"
+#include "game/player/KeyEventHandler.h"
 
 #include <functional>
 #include <string>
@@ -14,7 +15,7 @@
 /// for a rating in the store, fewer go straight to the thank-you screen. Once the player has decided,
 /// the flow never comes back. Every operation but PlayerHasVoted and ShowVoteDialog is bound to a
 /// button.
-class VoteDialog : public eng::Component {
+class VoteDialog : public eng::Component, public ICloseEventHandler {
     FLIPFALL_COMPONENT(VoteDialog, eng::Component)
 public:
     static constexpr const char* kVoteDecisionKey = "player-gp-vote"; // 0 open, 1 agreed, -1 declined
@@ -46,6 +47,8 @@ public:
     void CloseVotePage();
     void ShowThanksDialog();
     void CloseAllDialogs();
+    /// The back key closes the dialogs as their close button does.
+    void CloseEvent() override { CloseAllDialogs(); }
     /// Fades `targetRoot` (none: this object) in over 0.2 s or out over 0.3 s, less `exceptions`
     /// (none: its own).
     void FadeAlpha(bool inOrOut, eng::SceneObject* targetRoot = nullptr,

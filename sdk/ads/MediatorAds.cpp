@@ -393,8 +393,9 @@ void Ads::PlaceBanner() {
             rect->anchorMinX = rect->anchorMaxX = rect->pivotX = x;
             rect->anchorMinY = rect->anchorMaxY = rect->pivotY = y;
             rect->anchoredPositionX = rect->anchoredPositionY = 0.0f;
-            rect->sizeDeltaX = vertical ? 160.0f : 960.0f;
-            rect->sizeDeltaY = vertical ? 600.0f : 84.0f;
+            // Low enough to pass under the game's bottom row of buttons.
+            rect->sizeDeltaX = vertical ? 120.0f : 900.0f;
+            rect->sizeDeltaY = vertical ? 600.0f : 60.0f;
         }
     }
     view->SetActive(show);

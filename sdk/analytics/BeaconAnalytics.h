@@ -41,7 +41,7 @@ class Analytics final : public eng::EngineSystem {
 public:
     struct Settings {
         DependencyStatus dependencies = DependencyStatus::Available; // what the check finds
-        float checkTime = 0.05f;                                      // s the check takes
+        float checkTime = 0.0f;                                       // s the check takes
         std::filesystem::path eventsFile;                             // empty: the data folder's "analytics.jsonl"
     };
 

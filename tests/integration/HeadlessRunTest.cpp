@@ -96,9 +96,11 @@ TEST_F(HeadlessRunTest, BadCommandLinesAndMissingScenesFailClearly) {
         {"--headless --scene x --frames many", 2, "--frames takes a whole number"},
         {"--headless --scene x --dt -1", 2, "--dt takes seconds"},
         {"--headless", 2, "--headless needs --scene"},
-        {"--input x.json --scene Parkour_3", 2, "--input plays into a headless run"},
         {"--headless --scene x --input /nonexistent/in.json", 2, "cannot be read"},
-        {"--headless --scene NoSuchScene --data-dir " + dir.string(), 1, "Scene 'NoSuchScene' not found"},
+        {"--scene Parkour_3 --input /nonexistent/in.json", 2,
+         "cannot be read"}, // checked before a window opens
+        {"--headless --scene NoSuchScene --data-dir " + dir.string(), 1,
+         "Scene 'NoSuchScene' not found"},
     };
     for (const Case& c : cases) {
         const ProcessResult run = Flipfall(c.args);

@@ -5,17 +5,23 @@
 #include <gtest/gtest.h>
 
 #include "app/HeadlessRun.h"
+#include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Prefs.h"
-#include "engine/animation/Animator.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/GameControllerBase.h"
 #include "game/core/GameData.h"
+#include "game/core/RunZoneTrigger.h"
 #include "game/effects/FloatingInGameNotification.h"
+#include "game/level/RunZoneMarking.h"
 #include "game/player/StickmanPlayer.h"
 
+#include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -124,6 +130,83 @@ TEST(ParkourLevel, TwoSoftRestartsKeepTheLevelAndTheThirdReloadsIt) {
     EXPECT_EQ(livesSeen, (std::vector<int>{3, 2, 1, 0, 3}));
     EXPECT_EQ(report["lives"], (nlohmann::ordered_json{3, 3}));
     EXPECT_EQ(report["gameState"], "before_start");
+}
+
+/// What one run of Parkour_0 shows of its take-off zone, read every frame.
+struct ZoneWatch {
+    double enteredAt = -1.0, leftAt = -1.0; // s of real time: the first foot entered, the jump went
+    double holdFrom = 0.0, holdTo = 0.0;    // s of real time of a held aim button, to read the arrow
+    float angleAtHold = 0.0f, angleAfterHold = 0.0f; // degrees
+    bool runButtonHiddenInTheRun = false;
+    bool markingSpansTheZone = false;
+
+    bool operator()(const eng::Engine& engine) {
+        const RunZoneTrigger* zone = engine.FindComponent<RunZoneTrigger>();
+        if (!zone) return false;
+        const double now = engine.time().realtime();
+        using S = RunZoneTrigger::RunZoneState;
+        if (zone->state == S::motion_started)
+            runButtonHiddenInTheRun =
+                !const_cast<eng::Engine&>(engine).GetSystem<eng::UiSystem>()->FindElement("RunStartButton");
+        if (enteredAt < 0.0 && zone->state == S::zone_entered) {
+            enteredAt = now;
+            const RunZoneMarking* marking = engine.FindComponent<RunZoneMarking>();
+            const eng::SpriteRenderer* band = marking ? marking->band.Get() : nullptr;
+            if (band) {
+                const float left = band->transform().position().x - band->size.x * 0.5f;
+                const float right = band->transform().position().x + band->size.x * 0.5f;
+                markingSpansTheZone = band->enabled() && std::abs(left - zone->zoneStart->position().x) < 1e-3f &&
+                                      std::abs(right - zone->zoneEnd->position().x) < 1e-3f;
+            }
+        }
+        if (holdTo > 0.0 && now <= holdFrom) angleAtHold = zone->currentDirectionAngle;
+        if (holdTo > 0.0 && now <= holdTo + 0.05) angleAfterHold = zone->currentDirectionAngle;
+        if (enteredAt >= 0.0 && leftAt < 0.0 && zone->state == S::zone_left) leftAt = now;
+        return leftAt >= 0.0 && now > holdTo + 0.1;
+    }
+};
+
+std::string ChargeFor(int frames) {
+    return R"({"at": 0.5, "down": "ui:RunStartButton"}, {"at": )" + std::to_string(0.5 + frames / 60.0) +
+           R"(, "up": "ui:RunStartButton"})";
+}
+
+// The zone lasts long enough to aim and short enough to stay a moment: from a half charge to a full
+// one the slow motion holds the figure for 1.5 to 3 s of real time. The zone is painted on the runway
+// where it lies, and the run button has gone once the run started.
+TEST(ParkourLevel, TheTakeoffZoneHoldsTheRunForAMomentAndIsMarkedOnTheRunway) {
+    for (const int chargeFrames : {7, 10, 16}) { // charges of about 0.5, 0.8 and 1
+        eng::Prefs prefs;
+        ZoneWatch watch;
+        Play("Parkour_0", "{\"events\": [" + ChargeFor(chargeFrames) + "]}", 60 * 15, prefs, std::ref(watch));
+        ASSERT_GE(watch.enteredAt, 0.0) << chargeFrames;
+        ASSERT_GE(watch.leftAt, 0.0) << chargeFrames;
+        EXPECT_GE(watch.leftAt - watch.enteredAt, 1.5) << chargeFrames;
+        EXPECT_LE(watch.leftAt - watch.enteredAt, 3.0) << chargeFrames;
+        EXPECT_TRUE(watch.markingSpansTheZone);
+        EXPECT_TRUE(watch.runButtonHiddenInTheRun);
+    }
+}
+
+// Held for one real second in the zone's slow motion, the left aim button raises the arrow by about
+// 40 degrees: enough to aim in the moment the zone lasts, not so much that it cannot be stopped.
+TEST(ParkourLevel, OneSecondOfAimInTheZoneTurnsTheArrowByAboutFortyDegrees) {
+    eng::Prefs prefs;
+    ZoneWatch first;
+    Play("Parkour_0", "{\"events\": [" + ChargeFor(10) + "]}", 60 * 15, prefs, std::ref(first));
+    ASSERT_GE(first.enteredAt, 0.0);
+    // Past the slow motion's 0.2 s fade-in, so that the second is all in the zone's slow time.
+    ZoneWatch aimed;
+    aimed.holdFrom = first.enteredAt + 0.3;
+    aimed.holdTo = aimed.holdFrom + 1.0;
+    const std::string events = ChargeFor(10) + R"(, {"at": )" + std::to_string(aimed.holdFrom) +
+                               R"(, "down": "ui:JumpLeftButton"}, {"at": )" + std::to_string(aimed.holdTo) +
+                               R"(, "up": "ui:JumpLeftButton"})";
+    Play("Parkour_0", "{\"events\": [" + events + "]}", 60 * 15, prefs, std::ref(aimed));
+    EXPECT_DOUBLE_EQ(aimed.enteredAt, first.enteredAt) << "the same run reaches the zone at the same moment";
+    const float turned = aimed.angleAfterHold - aimed.angleAtHold;
+    EXPECT_GE(turned, 30.0f) << aimed.angleAtHold << " to " << aimed.angleAfterHold;
+    EXPECT_LE(turned, 50.0f) << aimed.angleAtHold << " to " << aimed.angleAfterHold;
 }
 
 // The first stunt button pressed while the figure flies starts the stunt of loadout cell 0: the twin

@@ -23,6 +23,8 @@
 #include "engine/platform/Prefs.h"
 #include "engine/render/Bitmap.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/RunZoneTrigger.h"
+#include "game/ui/RetryHint.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestMedia.h"
 
@@ -110,16 +112,19 @@ bool ReadScreen(const fs::path& file, Screen& s) {
     return s.data.size() >= s.offset + size_t(bytesPerLine) * height;
 }
 
-/// The screen as a PNG, for a person to look at.
-bool SavePng(const Screen& s, const fs::path& file) {
+/// The screen (or its top-left `width` x `height`, a window moved to the corner) as a PNG, for a person
+/// to look at.
+bool SavePng(const Screen& s, const fs::path& file, uint32_t width = 0, uint32_t height = 0) {
+    width = width ? std::min(width, s.width) : s.width;
+    height = height ? std::min(height, s.height) : s.height;
     eng::Bitmap image;
-    image.width = int(s.width);
-    image.height = int(s.height);
-    image.rgba.resize(size_t(s.width) * s.height * 4);
-    for (uint32_t y = 0; y < s.height; ++y)
-        for (uint32_t x = 0; x < s.width; ++x) {
+    image.width = int(width);
+    image.height = int(height);
+    image.rgba.resize(size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
             const uint32_t p = s.Pixel(x, y);
-            uint8_t* out = &image.rgba[(size_t(y) * s.width + x) * 4];
+            uint8_t* out = &image.rgba[(size_t(y) * width + x) * 4];
             out[0] = uint8_t(p >> 16);
             out[1] = uint8_t(p >> 8);
             out[2] = uint8_t(p);
@@ -311,6 +316,321 @@ TEST(WindowTest, ANewPlayerWinsTheFirstLevelWithTheMouse) {
     fs::remove_all(dir);
 }
 
+// A Killer level in a real window, played with the mouse: the figure stands with its gun before the
+// run, is launched, enters the weapon mode in the air (time slows, the twin holds the gun), leaves it
+// by the exit button and crashes into the enemy for the win. The three moments are kept as pictures in
+// the build folder (window-killer/); the game's report says the level was won with one use of the mode.
+TEST(WindowTest, APlayerUsesTheWeaponModeInAKillerLevelAndWins) {
+    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup installs them)";
+    const std::string scene = std::string(FLIPFALL_TEST_FIXTURES) + "/scenes/Killer_6.json";
+    const std::string moves = R"({"events": [
+      {"at": 1.5, "down": "ui:RunStartButton"}, {"at": 1.75, "up": "ui:RunStartButton"},
+      {"at": 4.4, "tap": "ui:JumpButton"}, {"at": 5.3, "tap": "ui:WeaponButton"},
+      {"at": 7.3, "tap": "ui:ExitWeaponButton"}]})";
+    const auto centres =
+        ControlCentres(scene, moves, {"RunStartButton", "JumpButton", "WeaponButton", "ExitWeaponButton"});
+    ASSERT_EQ(centres.size(), 4u) << "not every control of the level showed up";
+
+    const fs::path dir = fs::temp_directory_path() / ("flipfall-killer-" + std::to_string(::getpid()));
+    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-killer";
+    fs::remove_all(dir);
+    fs::remove_all(pictures);
+    fs::create_directories(dir);
+    const std::string display = ":" + std::to_string(150 + (::getpid() + 500) % 700);
+    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
+                             {}, dir / "xvfb.log");
+    ASSERT_GT(xvfb, 0);
+    std::this_thread::sleep_for(1s);
+    const std::string env = "DISPLAY=" + display;
+    const fs::path report = dir / "report.json";
+    const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", scene, "--data-dir", (dir / "data").string(), "--report",
+                              report.string()},
+                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                             dir / "game.log");
+    ASSERT_GT(game, 0);
+    const std::string window = WaitForWindow(env);
+    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
+    Capture(env + " xdotool windowmove " + window + " 0 0");
+    Screen screen;
+    bool drawn = false;
+    for (int i = 0; i < 100 && !drawn; ++i) {
+        std::this_thread::sleep_for(100ms);
+        drawn = ReadScreen(dir / "Xvfb_screen0", screen) && screen.Pixel(60, 60) != screen.Pixel(640, 360);
+    }
+    ASSERT_TRUE(drawn) << "the window showed nothing";
+
+    auto move = [&](const std::string& control) {
+        const auto [x, y] = centres.at(control);
+        Capture(env + " xdotool mousemove --window " + window + " " + std::to_string(int(x * 2 / 3)) + " " +
+                std::to_string(int(y * 2 / 3)));
+    };
+    int phase = 0;
+    auto picture = [&](const std::string& name) {
+        if (ReadScreen(dir / "Xvfb_screen0", screen)) {
+            EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++phase) + "-" + name + ".png")));
+        }
+    };
+    auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+
+    wait(1.4); // the level uncovers
+    picture("before-the-run");
+    move("RunStartButton");
+    Capture(env + " xdotool mousedown 1 sleep 0.25 mouseup 1");
+    wait(2.65); // into the take-off zone
+    move("JumpButton");
+    Capture(env + " xdotool click 1");
+    wait(0.9);
+    move("WeaponButton");
+    Capture(env + " xdotool click 1");
+    wait(1.2);
+    picture("weapon-mode");
+    move("ExitWeaponButton");
+    Capture(env + " xdotool click 1");
+    wait(7.0);
+    picture("win");
+
+    kill(game, SIGTERM);
+    int status = 0;
+    waitpid(game, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    std::ifstream in(report);
+    ASSERT_TRUE(in) << "the game wrote no report";
+    const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_EQ(result.value("gameResult", ""), "win") << result.dump(1);
+    EXPECT_EQ(result["weaponMode"]["uses"], 1) << result.dump(1);
+    EXPECT_EQ(result["enemies"]["alive"], 0);
+    EXPECT_EQ(phase, 3);
+    fs::remove_all(dir);
+}
+
+// A new player in the menu with the mouse alone, in a real window opened the plain way: accepts the
+// privacy policy, opens the stunt shop and drags the Star into the second cell and buys it, opens the
+// outfit shop and buys and wears a T-shirt (the preview's own camera shows it on the display figure),
+// and starts the first level from its grid. A picture of every step is kept in the build folder
+// (window-menu/); the game's own report at its end says where the coins and the purchases went.
+TEST(WindowTest, ANewPlayerShopsDressesAndStartsALevelFromTheMenuWithTheMouse) {
+    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup installs them)";
+    const std::string moves = R"({"events": [
+      {"at": 0.3, "tap": "ui:PrivacyAcceptButton"}, {"at": 1.0, "tap": "ui:StuntsButton"},
+      {"at": 2.0, "down": "ui:ShelfStunt_stunt_star_0"}, {"at": 2.2, "move": "ui:LoadoutCell1"},
+      {"at": 2.6, "up": "ui:LoadoutCell1"}, {"at": 3.4, "tap": "ui:DoubleButtonGroup/Button1"},
+      {"at": 4.2, "tap": "ui:BackButton"}, {"at": 5.0, "tap": "ui:OutfitsButton"},
+      {"at": 6.0, "tap": "ui:OutfitTab1"}, {"at": 6.6, "tap": "ui:OutfitItem_101"},
+      {"at": 7.2, "tap": "ui:BuyItemButton"}, {"at": 8.0, "tap": "ui:DoubleButtonGroup/Button1"},
+      {"at": 8.8, "tap": "ui:BackButton"}, {"at": 9.6, "tap": "ui:ParkourButton"}]})";
+    const std::vector<std::string> controls = {"PrivacyAcceptButton", "StuntsButton", "ShelfStunt_stunt_star_0",
+                                               "LoadoutCell1", "DoubleButtonGroup/Button1", "BackButton",
+                                               "OutfitsButton", "OutfitTab1", "OutfitItem_101", "BuyItemButton",
+                                               "ParkourButton", "ParkourLevelButton0"};
+    const auto centres = ControlCentres("menu", moves, controls);
+    ASSERT_EQ(centres.size(), controls.size()) << "not every control of the menu showed up";
+
+    const fs::path dir = fs::temp_directory_path() / ("flipfall-menu-" + std::to_string(::getpid()));
+    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-menu";
+    fs::remove_all(dir);
+    fs::remove_all(pictures);
+    fs::create_directories(dir);
+    const std::string display = ":" + std::to_string(150 + (::getpid() + 175) % 700);
+    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
+                             {}, dir / "xvfb.log");
+    ASSERT_GT(xvfb, 0);
+    std::this_thread::sleep_for(1s);
+    const std::string env = "DISPLAY=" + display;
+    const fs::path report = dir / "report.json";
+    const pid_t game = Spawn({FLIPFALL_BINARY, "--data-dir", (dir / "data").string(), "--report", report.string()},
+                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                             dir / "game.log");
+    ASSERT_GT(game, 0);
+    const std::string window = WaitForWindow(env);
+    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
+    Capture(env + " xdotool windowmove " + window + " 0 0");
+    Screen screen;
+    bool drawn = false;
+    for (int i = 0; i < 100 && !drawn; ++i) {
+        std::this_thread::sleep_for(100ms);
+        drawn = ReadScreen(dir / "Xvfb_screen0", screen) && screen.Pixel(60, 60) != screen.Pixel(640, 360);
+    }
+    ASSERT_TRUE(drawn) << "the window showed nothing";
+
+    // The window is 1280x720: two thirds of the reference screen.
+    auto at = [&](const std::string& control) {
+        const auto [x, y] = centres.at(control);
+        return std::to_string(int(x * 2 / 3)) + " " + std::to_string(int(y * 2 / 3));
+    };
+    auto click = [&](const std::string& control) {
+        Capture(env + " xdotool mousemove --window " + window + " " + at(control) + " click 1");
+    };
+    int step = 0;
+    auto picture = [&](const std::string& name) {
+        if (ReadScreen(dir / "Xvfb_screen0", screen)) {
+            EXPECT_TRUE(SavePng(screen, pictures / (std::to_string(++step) + "-" + name + ".png")));
+        }
+    };
+    auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+
+    wait(1.0);
+    picture("menu");
+    click("PrivacyAcceptButton");
+    wait(0.8);
+    click("StuntsButton");
+    wait(0.8);
+    picture("stunt-shop");
+    // Press on the Star, carry it across to the second cell and let go there: one xdotool call, so that
+    // the finger's path does not depend on how fast commands start.
+    Capture(env + " xdotool mousemove --window " + window + " " + at("ShelfStunt_stunt_star_0") +
+            " mousedown 1 sleep 0.2 mousemove --window " + window + " 600 450 sleep 0.2 mousemove --window " +
+            window + " " + at("LoadoutCell1") + " sleep 0.5 mouseup 1");
+    wait(0.8);
+    picture("purchase-window");
+    click("DoubleButtonGroup/Button1");
+    wait(0.8);
+    picture("stunt-in-cell");
+    click("BackButton");
+    wait(0.8);
+    click("OutfitsButton");
+    wait(0.8);
+    click("OutfitTab1");
+    wait(0.5);
+    click("OutfitItem_101");
+    wait(0.5);
+    click("BuyItemButton");
+    wait(0.8);
+    click("DoubleButtonGroup/Button1");
+    wait(0.8);
+    picture("outfit-worn");
+    click("BackButton");
+    wait(0.8);
+    click("ParkourButton");
+    wait(0.8);
+    picture("level-grid");
+    click("ParkourLevelButton0");
+    wait(2.5);
+    picture("level");
+
+    kill(game, SIGTERM);
+    int status = 0;
+    waitpid(game, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    std::ifstream in(report);
+    ASSERT_TRUE(in) << "the game wrote no report";
+    const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_EQ(result.value("scene", ""), "Parkour_0") << result.dump(1);
+    const nlohmann::json prefs = result.value("prefs", nlohmann::json::object());
+    EXPECT_EQ(prefs.value("cell_1", ""), "stunt_star_0");
+    EXPECT_EQ(prefs.value("purchase_stunt_star_0", 0), 1);
+    EXPECT_EQ(prefs.value("type_item_1", 0), 101);
+    EXPECT_EQ(result.value("money", -1), 1000 - 750 - 250);
+    EXPECT_EQ(step, 7);
+    fs::remove_all(dir);
+}
+
+/// When a headless run of `moves` on Parkour_0 reached the take-off zone and when the retry hint first
+/// showed, in s since the scene started (-1: never).
+std::pair<double, double> ZoneAndHint(const std::string& moves) {
+    double zone = -1.0, hint = -1.0;
+    eng::Prefs prefs;
+    HeadlessRun run;
+    run.scene = "Parkour_0";
+    run.frames = 60 * 20;
+    std::string error;
+    run.script = InputScript::Parse(moves, "moves", error);
+    run.stop = [&](const eng::Engine& engine) {
+        const double now = engine.time().realtime();
+        const RunZoneTrigger* z = engine.FindComponent<RunZoneTrigger>();
+        if (zone < 0.0 && z && z->state == RunZoneTrigger::RunZoneState::zone_entered) zone = now;
+        const RetryHint* h = engine.FindComponent<RetryHint>();
+        if (hint < 0.0 && h && h->showing()) hint = now;
+        return hint >= 0.0;
+    };
+    RunHeadless(std::move(run), prefs);
+    return {zone, hint};
+}
+
+// A replay watched in a real window (--input without --headless): a weak run towards the painted
+// take-off zone, one second of aim in its slow motion, a jump that falls short and the hint to try
+// again; then the same moment in windows of 4:3, 16:9, 21:9 and upright. Pictures go to
+// window-flow/ in the build folder for a person to look at; in none of them does the parked cover of
+// the scene transition show at the window's right edge.
+TEST(WindowTest, AReplayInAWindowShowsTheZoneTheAimTheHintAndFitsEveryShape) {
+    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup installs them)";
+    const std::string run = R"({"at": 1.5, "down": "ui:RunStartButton"}, {"at": 1.56, "up": "ui:RunStartButton"})";
+    const double zone = ZoneAndHint("{\"events\": [" + run + "]}").first;
+    ASSERT_GT(zone, 0.0) << "the run never reached the zone";
+    const std::string moves = "{\"events\": [" + run + R"(, {"at": )" + std::to_string(zone + 0.4) +
+                              R"(, "down": "ui:JumpLeftButton"}, {"at": )" + std::to_string(zone + 1.4) +
+                              R"(, "up": "ui:JumpLeftButton"}]})";
+    const double hint = ZoneAndHint(moves).second;
+    ASSERT_GT(hint, zone) << "the short jump did not end at rest";
+
+    const fs::path dir = fs::temp_directory_path() / ("flipfall-flow-" + std::to_string(::getpid()));
+    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-flow";
+    fs::remove_all(dir);
+    fs::remove_all(pictures);
+    fs::create_directories(dir);
+    fs::create_directories(pictures);
+    const fs::path input = dir / "replay.json";
+    std::ofstream(input) << moves;
+    const std::string display = ":" + std::to_string(150 + (::getpid() + 500) % 700);
+    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1920x1200x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
+                             {}, dir / "xvfb.log");
+    ASSERT_GT(xvfb, 0);
+    std::this_thread::sleep_for(1s);
+    const std::string env = "DISPLAY=" + display;
+    const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", "Parkour_0", "--input", input.string(), "--data-dir",
+                              (dir / "data").string()},
+                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                             dir / "game.log");
+    ASSERT_GT(game, 0);
+    const std::string window = WaitForWindow(env);
+    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
+    const auto started = std::chrono::steady_clock::now();
+    Capture(env + " xdotool windowmove " + window + " 0 0");
+    auto until = [&](double seconds) {
+        std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                    std::chrono::duration<double>(seconds)));
+    };
+    Screen screen;
+    uint32_t width = 1280, height = 720;
+    auto picture = [&](const std::string& name) {
+        ASSERT_TRUE(ReadScreen(dir / "Xvfb_screen0", screen));
+        EXPECT_TRUE(SavePng(screen, pictures / (name + ".png"), width, height));
+        // The parked cover is dark and runs the whole height: the middle of the right edge is not it.
+        EXPECT_NE(screen.Pixel(width - 3, height / 2) & 0xffffff, 0x262a33u) << name;
+    };
+    until(zone - 1.0);
+    picture("1-zone-ahead");
+    until(zone + 1.3);
+    picture("2-aim-turning");
+    until(hint + 0.8);
+    picture("3-try-again");
+    struct Shape {
+        const char* name;
+        uint32_t width, height;
+    };
+    for (const Shape shape : {Shape{"4-shape-4x3", 960, 720}, Shape{"5-shape-16x9", 1280, 720},
+                              Shape{"6-shape-21x9", 1680, 720}, Shape{"7-shape-upright", 608, 1080}}) {
+        width = shape.width;
+        height = shape.height;
+        Capture(env + " xdotool windowsize " + window + " " + std::to_string(width) + " " + std::to_string(height));
+        std::this_thread::sleep_for(800ms);
+        picture(shape.name);
+    }
+
+    kill(game, SIGTERM);
+    int status = 0;
+    waitpid(game, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    std::ifstream log(dir / "game.log");
+    const std::string output((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(output.find("flipfall: "), std::string::npos) << "the replay stopped early\n" << output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    fs::remove_all(dir);
+}
+
+
 // The services in a real window: the banner of the services lab, an interstitial, a rewarded video's
 // countdown and the promotion window with its video playing, the last loaded from a local HTTPS server
 // whose certificate the game trusts through --services. A picture of each is kept in the build folder
@@ -375,7 +695,7 @@ TEST(WindowTest, AdvertsAndThePromotionShowInAWindow) {
     };
     wait(3.0); // the lab is drawn, the adverts have loaded, the promotion is ready
     picture("1-banner");
-    EXPECT_TRUE(near(screen.Pixel(640, 712), 0x262a33)) << "no banner strip along the bottom";
+    EXPECT_TRUE(near(screen.Pixel(900, 700), 0x262a33)) << "no banner strip along the bottom";
 
     click("InterstitialButton");
     wait(0.6);

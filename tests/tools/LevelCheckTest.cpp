@@ -13,14 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Every Parkour level of the game, by scene name.
-std::vector<std::string> ParkourScenes() {
+/// Every level of the game, Parkour and Killer, by scene name.
+std::vector<std::string> LevelScenes() {
     std::vector<std::string> names;
     const fs::path dir = fs::path(FLIPFALL_ASSETS_DIR) / "Scenes";
     if (fs::is_directory(dir))
-        for (const fs::directory_entry& e : fs::directory_iterator(dir))
-            if (e.path().extension() == ".json" && e.path().stem().string().starts_with("Parkour_"))
-                names.push_back(e.path().stem().string());
+        for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+            const std::string stem = e.path().stem().string();
+            if (e.path().extension() == ".json" && (stem.starts_with("Parkour_") || stem.starts_with("Killer_")))
+                names.push_back(stem);
+        }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -49,7 +51,8 @@ protected:
 };
 
 // The checker finds inputs that win the level, and the game itself, started afresh with those inputs
-// on an empty data folder, wins it too.
+// on an empty data folder, wins it too: it pays the first reward, marks the level completed and opens
+// the next one; a Killer level is won with none of its enemies left.
 TEST_P(LevelCheckTest, LevelCanBeWonAndTheFoundInputsWinItAgain) {
     const std::string scene = GetParam();
     const fs::path inputs = dir / "win.json";
@@ -76,7 +79,18 @@ TEST_P(LevelCheckTest, LevelCanBeWonAndTheFoundInputsWinItAgain) {
     const auto r = nlohmann::json::parse(in);
     EXPECT_EQ(r["gameResult"], "win") << r.dump(1);
     EXPECT_EQ(r["gameState"], "after_gameplay");
-    EXPECT_GT(r["levelReward"].get<int>(), 0);
+    const int reward = r["levelReward"].get<int>();
+    EXPECT_GT(reward, 0);
+    EXPECT_EQ(r["money"], 1000 + reward) << "the first reward, once";
+    const bool killer = scene.starts_with("Killer_");
+    const int id = r["levelID"].get<int>();
+    const std::string key = killer ? "killer_level_" : "parkour_level_";
+    EXPECT_EQ(r["prefs"][key + std::to_string(id)], 2);
+    EXPECT_EQ(r["prefs"][key + std::to_string(id + 1)], 1);
+    if (killer) {
+        EXPECT_EQ(r["enemies"]["alive"], 0);
+        EXPECT_GT(r["enemies"]["start"].get<int>(), 0);
+    }
 }
 
 // A level won by its first press (its run start button reaches the finish): the checker stops at the
@@ -136,7 +150,7 @@ TEST(LevelCheckFixtureTest, StatsMeasureALevelAndWriteItsTableAndWinningInputs) 
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelCheckTest, ::testing::ValuesIn(ParkourScenes()),
+INSTANTIATE_TEST_SUITE_P(Levels, LevelCheckTest, ::testing::ValuesIn(LevelScenes()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelCheckTest);
 

@@ -26,7 +26,7 @@ std::vector<std::string> PlayedFrames(const nlohmann::ordered_json& file, int fr
     int frame = 0;
     // Each control's centre is its index in this list, so the trace can name it.
     static const std::vector<std::string> controls{"RunStartButton", "JumpButton", "JumpRightButton",
-                                                   "StuntButton0"};
+                                                   "StuntButton0",   "WeaponButton", "WeaponRotateLeftButton"};
     InputScript::Player player;
     player.findElement = [](const std::string& name) -> std::optional<eng::Vec2> {
         const auto it = std::find(controls.begin(), controls.end(), name);
@@ -93,6 +93,21 @@ TEST(RunPlanTest, ChargeIsHeldForItsFramesAndInputsWithoutAnchorsAreLeftOut) {
 /// A made-up level: the zone comes sooner with more charge, the take-off comes with the tap or 1.5 s
 /// after the zone; it is won only by charge 12, a tap between 0.5 and 0.9 s and D held in the air from
 /// before 0.4 s after the take-off. The runner checks that every anchor it is given is the one its
+TEST(RunPlanTest, TheWeaponModeIsEnteredAtItsTimeAndItsGunTurnedFromJustAfter) {
+    RunPlan plan;
+    plan.chargeFrames = 10;
+    plan.tapAfterZone = 0.6;
+    plan.air = {{AirKind::weapon_left, 0.5, 4.0 / 60.0}};
+    RunAnchors anchors;
+    anchors.zoneAt = 100 * kDt;
+    anchors.takeoffAt = 200 * kDt;
+    const std::vector<std::string> played = PlayedFrames(PlanEvents(plan, anchors, kDt), 300);
+    const std::vector<std::string> weapon(played.end() - 4, played.end());
+    EXPECT_EQ(weapon, (std::vector<std::string>{"230 down WeaponButton", "231 up WeaponButton",
+                                                "236 down WeaponRotateLeftButton", "240 up WeaponRotateLeftButton"}));
+    EXPECT_EQ(plan.Describe(), "charge 10, tap +0.60, gun<@0.50+0.07");
+}
+
 /// prefix reaches, as the real game would only honour those.
 struct FakeLevel {
     int runs = 0;
@@ -179,6 +194,32 @@ TEST(LevelSearchTest, IsDeterministicForASeedAndKeepsToItsBudget) {
     for (size_t i = 0; i < a.size(); ++i)
         for (size_t j = i + 1; j < a.size(); ++j)
             ASSERT_NE(a[i], a[j]) << "played twice: " << a[i];
+}
+
+TEST(LevelSearchTest, TriesTheWeaponModeOnlyWhereTheLevelAllowsIt) {
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "weapon allowed" : "no weapon");
+        FakeLevel level;
+        LevelSearch search(
+            [&](const RunPlan& p, const RunAnchors& a) {
+                RunOutcome o = level(p, a);
+                o.weaponAllowed = allowed;
+                // Won only by the gun entered early and turned up by two frames of the left button.
+                o.won = false;
+                for (const RunPlan::AirInput& input : p.air)
+                    o.won = o.won || (input.kind == AirKind::weapon_left && input.at < 0.5 &&
+                                      std::abs(input.length - 2.0 / 60.0) < 1e-9);
+                return o;
+            },
+            SearchSettings{150, 2});
+        const SearchResult result = search.Run();
+        EXPECT_EQ(result.won, allowed);
+        int weaponRuns = 0;
+        for (const std::string& p : level.plans) weaponRuns += p.find("gun") != std::string::npos;
+        if (!allowed) {
+            EXPECT_EQ(weaponRuns, 0);
+        }
+    }
 }
 
 TEST(LevelSearchTest, StopsPressingControlsThatAreNotThere) {

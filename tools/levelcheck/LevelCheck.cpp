@@ -1,5 +1,6 @@
 #include "tools/levelcheck/LevelCheck.h"
 
+#include "tools/levelcheck/KillerWatch.h"
 #include "tools/levelcheck/LevelStats.h"
 
 #include "app/HeadlessRun.h"
@@ -73,6 +74,7 @@ struct RunWatch {
     std::optional<double> fallLimit; // m of y
     eng::Vec3 restCheckPosition{};   // of the figure at the last rest check
     double restCheckAt = -1.0;       // s
+    KillerWatch killer;              // the enemies, in a Killer level
 
     static constexpr double kAfterResult = 1.0;   // s of real time played after the result is set
     static constexpr double kRestWindow = 1.0;    // s without movement that count as at rest
@@ -110,6 +112,7 @@ struct RunWatch {
         if (spine) {
             const eng::Vec3 p = spine->transform().position();
             furthestX = std::max(furthestX, double(p.x));
+            killer.Step(engine, p.xy());
             if (finish) {
                 const eng::Vec3 f = finish->transform().position();
                 closest = std::min(closest, double(std::hypot(p.x - f.x, p.y - f.y)));
@@ -146,11 +149,12 @@ struct RunWatch {
 } // namespace
 
 std::string LevelCheckUsage() {
-    return "levelcheck: proves that a Parkour level can be won, by playing it headless with a search over\n"
-           "the run charge, the take-off aim and jump, and rotation and stunt inputs in the air.\n"
+    return "levelcheck: proves that a level can be won, by playing it headless with a search over the run\n"
+           "charge, the take-off aim and jump, and rotation and stunt inputs in the air; in Killer levels\n"
+           "that allow it, also when to enter the weapon mode and how to turn the gun.\n"
            "\n"
            "usage: levelcheck SCENE --out FILE [options]\n"
-           "  SCENE          a scene name from assets/Scenes (e.g. Parkour_0) or a scene file\n"
+           "  SCENE          a scene name from assets/Scenes (e.g. Parkour_0, Killer_5) or a scene file\n"
            "  --out FILE     where the winning input file is written\n"
            "  --seed N       seed of the runs and of the search (default 1; replay with the same --seed)\n"
            "  --budget N     runs at most (default 200)\n"
@@ -261,7 +265,10 @@ RunOutcome PlayLevel(const LevelCheckOptions& options, const RunPlan& plan, cons
     outcome.failed = played.status != 0;
     outcome.error = played.error;
     outcome.won = !outcome.failed && played.report.value("gameResult", "") == "win";
-    outcome.progress = watch.hasFinish ? -watch.closest : watch.furthestX;
+    outcome.progress = watch.killer.isKiller ? watch.killer.Progress()
+                       : watch.hasFinish     ? -watch.closest
+                                             : watch.furthestX;
+    outcome.weaponAllowed = watch.killer.weaponAllowed;
     if (outcome.won) outcome.progress = std::numeric_limits<double>::infinity();
     return outcome;
 }

@@ -60,11 +60,23 @@ std::vector<RunPlan> LevelSearch::GridTakeoffs(int chargeFrames) {
     return plans;
 }
 
-std::vector<std::vector<RunPlan::AirInput>> LevelSearch::GridAirInputs() {
-    return {
+std::vector<std::vector<RunPlan::AirInput>> LevelSearch::GridAirInputs(bool weapon) {
+    std::vector<std::vector<RunPlan::AirInput>> grid{
         {{AirKind::key_d, 0.2, 0.5}}, {{AirKind::key_d, 0.2, 1.2}},  {{AirKind::key_a, 0.2, 0.5}},
         {{AirKind::key_a, 0.2, 1.2}}, {{AirKind::stunt0, 0.3, 0.0}}, {{AirKind::stunt1, 0.3, 0.0}},
     };
+    if (weapon) {
+        // The gun starts pointing ahead; a rotate button turns it 490 degrees a real second, so holds of
+        // one, two, four and seven frames aim it about 8, 16, 33 and 57 degrees up (left) or down (right).
+        for (const double at : {0.3, 0.8}) {
+            grid.push_back({{AirKind::weapon, at, 0.0}});
+            for (const double hold : {1.0 / 60.0, 2.0 / 60.0, 4.0 / 60.0, 7.0 / 60.0}) {
+                grid.push_back({{AirKind::weapon_left, at, hold}});
+                grid.push_back({{AirKind::weapon_right, at, hold}});
+            }
+        }
+    }
+    return grid;
 }
 
 const LevelSearch::Tried* LevelSearch::Find(const RunPlan& plan) const {
@@ -115,6 +127,7 @@ const LevelSearch::Tried* LevelSearch::Try(const RunPlan& plan) {
     auto record = std::make_unique<Tried>(Tried{plan, anchors, runner_(plan, anchors)});
     const Tried* played = record.get();
     tried_.push_back(std::move(record));
+    if (played->outcome.weaponAllowed) weaponOn_ = true;
     NoteFailure(played->plan, played->outcome);
     if (played->outcome.won) {
         ++wins_;
@@ -150,6 +163,13 @@ const LevelSearch::Tried* LevelSearch::Best() const {
 
 RunPlan::AirInput LevelSearch::RandomAirInput() {
     RunPlan::AirInput input;
+    if (weaponOn_ && random_.Value() < 0.35f) {
+        // The weapon mode, with the gun turned a little either way (or not at all).
+        input.kind = AirKind(int(AirKind::weapon) + random_.Range(0, 3));
+        input.at = Frames60(random_.Range(0.1f, 1.5f));
+        if (input.kind != AirKind::weapon) input.length = Frames60(random_.Range(0.02f, 0.35f));
+        return input;
+    }
     const int kinds = stuntsOff_ ? 2 : 4;
     input.kind = AirKind(random_.Range(0, kinds));
     input.at = Frames60(random_.Range(0.0f, 1.5f));
@@ -235,7 +255,7 @@ SearchResult LevelSearch::Run() {
     std::vector<const Tried*> takeoffs = Ranked(false, true);
     takeoffs.resize(std::min<size_t>(takeoffs.size(), kPromising));
     for (const Tried* prefix : takeoffs) {
-        for (const auto& air : GridAirInputs()) {
+        for (const auto& air : GridAirInputs(weaponOn_)) {
             RunPlan plan = prefix->plan;
             plan.air = air;
             Try(plan);

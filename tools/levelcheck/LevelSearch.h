@@ -15,9 +15,11 @@ struct RunOutcome {
     bool won = false;    // the level's result became a win
     bool failed = false; // the run stopped on an error (a control that is not there, a broken scene)
     std::string error;   // why it failed
-    /// Higher is better: minus the closest approach of the figure to the finish in m (or, in a level
-    /// without a finish, the furthest x it reached). Guides the refinement.
+    /// Higher is better: minus the closest approach of the figure to the finish in m (in a Killer
+    /// level, 100 for each enemy down less the closest approach to one still standing; in a level
+    /// without either, the furthest x it reached). Guides the refinement.
     double progress = -std::numeric_limits<double>::infinity();
+    bool weaponAllowed = false; // a Killer level that lets the weapon mode be used
     RunAnchors anchors; // the moments this run reached
     int64_t frames = 0; // frames played
 };
@@ -59,8 +61,9 @@ public:
     static const std::vector<int>& GridCharges();
     /// The grid's take-off variants (aim and jump tap) tried for a charge, the plain run first.
     static std::vector<RunPlan> GridTakeoffs(int chargeFrames);
-    /// The grid's air inputs tried after a take-off.
-    static std::vector<std::vector<RunPlan::AirInput>> GridAirInputs();
+    /// The grid's air inputs tried after a take-off; with `weapon`, also the weapon mode entered early
+    /// and late with the gun turned either way.
+    static std::vector<std::vector<RunPlan::AirInput>> GridAirInputs(bool weapon = false);
 
     static constexpr int kMaxChargeFrames = 19; // beyond a full charge the sine falls again
     static constexpr int kPromising = 3;        // charges and take-offs taken to the next grid stage
@@ -101,4 +104,5 @@ private:
     bool stuntsOff_ = false;  // the stunt buttons are not there (empty loadout)
     bool jumpOff_ = false;    // the jump button is not there
     bool aimOff_ = false;     // the jump-direction buttons are not there
+    bool weaponOn_ = false;   // the level allows the weapon mode
 };

@@ -24,9 +24,10 @@ std::string RunPlan::Describe() const {
         text += ", no tap";
     }
     for (const AirInput& input : air) {
-        static constexpr const char* names[] = {"A", "D", "stunt0", "stunt1"};
+        static constexpr const char* names[] = {"A", "D", "stunt0", "stunt1", "gun", "gun<", "gun>"};
         const char* name = names[int(input.kind)];
-        if (input.kind == AirKind::key_a || input.kind == AirKind::key_d)
+        if (input.kind == AirKind::key_a || input.kind == AirKind::key_d || input.kind == AirKind::weapon_left ||
+            input.kind == AirKind::weapon_right)
             std::snprintf(buffer, sizeof buffer, ", %s@%.2f+%.2f", name, input.at, input.length);
         else
             std::snprintf(buffer, sizeof buffer, ", %s@%.2f", name, input.at);
@@ -48,6 +49,9 @@ struct TimedEvent {
 double FrameMiddle(double t, double dt) {
     return std::max(0.0, (std::ceil(t / dt - 1e-6) - 0.5) * dt);
 }
+
+/// s from the weapon button's tap to the press of a rotate button.
+constexpr double kWeaponAimDelay = 0.1;
 
 } // namespace
 
@@ -90,6 +94,19 @@ nlohmann::ordered_json PlanEvents(const RunPlan& plan, const RunAnchors& anchors
             case RunPlan::AirKind::stunt1:
                 events.push_back({at, "tap", RunControls::stunt1});
                 break;
+            case RunPlan::AirKind::weapon:
+            case RunPlan::AirKind::weapon_left:
+            case RunPlan::AirKind::weapon_right: {
+                events.push_back({at, "tap", RunControls::weapon});
+                if (input.kind == RunPlan::AirKind::weapon) break;
+                // The rotate buttons come up with the weapon mode, a frame after the tap is let go.
+                const char* button =
+                    input.kind == RunPlan::AirKind::weapon_left ? RunControls::weaponLeft : RunControls::weaponRight;
+                const int frames = std::max(1, int(std::lround(input.length / dt)));
+                events.push_back({at + kWeaponAimDelay, "down", button});
+                events.push_back({at + kWeaponAimDelay + frames * dt, "up", button});
+                break;
+            }
             }
         }
     }

@@ -12,12 +12,13 @@
 /// moment reach it at the same frame again.
 struct RunPlan {
     enum class Aim { none, left, right };
-    enum class AirKind { key_a, key_d, stunt0, stunt1 };
-    /// A rotation key held, or a stunt button tapped, after the take-off.
+    enum class AirKind { key_a, key_d, stunt0, stunt1, weapon, weapon_left, weapon_right };
+    /// A rotation key held, or a stunt button tapped, after the take-off; or the weapon mode entered
+    /// (in Killer levels that allow it), its gun then turned by a rotate button held from just after.
     struct AirInput {
         AirKind kind = AirKind::key_d;
         double at = 0.0;     // s of real time after the take-off
-        double length = 0.0; // s held (keys only)
+        double length = 0.0; // s held (keys and the gun's rotate buttons)
 
         bool operator==(const AirInput&) const = default;
     };
@@ -33,7 +34,7 @@ struct RunPlan {
 
     /// The same plan without the air inputs: what must be played to learn the take-off moment.
     RunPlan WithoutAir() const;
-    /// A short description for logs, e.g. "charge 16, right 1.0 s, tap +0.60, D@0.20+0.40".
+    /// A short description for logs, e.g. "charge 16, right 1.0 s, tap +0.60, D@0.20+0.40, gun>@0.30+0.05".
     std::string Describe() const;
 };
 
@@ -51,6 +52,9 @@ struct RunControls {
     static constexpr const char* jumpRight = "ui:JumpRightButton";
     static constexpr const char* stunt0 = "ui:StuntButton0";
     static constexpr const char* stunt1 = "ui:StuntButton1";
+    static constexpr const char* weapon = "ui:WeaponButton";
+    static constexpr const char* weaponLeft = "ui:WeaponRotateLeftButton";
+    static constexpr const char* weaponRight = "ui:WeaponRotateRightButton";
 };
 
 /// The plan's events at real seconds since the scene started, in the input file's form

@@ -138,6 +138,29 @@ TEST_F(EngineTest, SceneLoadKeepsSurvivingObjects) {
     EXPECT_EQ(engine.activeSceneName(), "next");
 }
 
+TEST_F(EngineTest, ASceneThatIsNotThereReplacesNothing) {
+    engine.SetSceneLoader(
+        [](Engine& e, const std::string& name) {
+            e.SetActiveSceneName(name);
+            e.CreateObject("from-" + name);
+            return true;
+        },
+        [](const std::string& name) { return name != "nowhere"; });
+    EXPECT_FALSE(engine.LoadSceneNow("nowhere")); // nothing to stay in: the start fails
+    EXPECT_TRUE(engine.sceneLoadFailed());
+    ASSERT_TRUE(engine.LoadSceneNow("level"));
+    Log::Clear();
+    engine.LoadScene("nowhere");
+    engine.RunFrame(0.016f);
+    EXPECT_NE(engine.FindObject("from-level"), nullptr);
+    EXPECT_EQ(engine.activeSceneName(), "level");
+    EXPECT_FALSE(engine.sceneLoadFailed());
+    EXPECT_EQ(engine.missingScene(), "nowhere");
+    ASSERT_FALSE(Log::Lines().empty());
+    EXPECT_EQ(Log::Lines().back().text, "Scene 'nowhere' not found; the scene 'level' stays");
+    EXPECT_TRUE(engine.SceneExists("elsewhere"));
+}
+
 TEST_F(EngineTest, InstantiateCopiesFieldsAndInnerReferences) {
     SceneObject& root = engine.CreateObject("root");
     SceneObject& child = engine.CreateObject("child", &root);

@@ -10,6 +10,8 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RawImage.h"
 
 #include <filesystem>
 #include <fstream>
@@ -391,6 +393,43 @@ TEST_F(OffscreenTest, UnknownSpritesAreReportedOnceAndDrawNothing) {
     engine.RunFrame(0.02f);
     EXPECT_EQ(Log::Count("Unknown sprite 'no-such-picture'"), 1);
     EXPECT_TRUE(Near(render.ReadPixels().At(160, 90), kSky));
+}
+
+// A camera that renders to an image draws only inside the image's rectangle (the right half of the
+// screen here), over its own background, and is never the main camera; the main camera does not see
+// what lies far away in its view.
+TEST_F(OffscreenTest, ACameraPictureFillsItsImageAndNothingElse) {
+    AddSprite("far", {1000, 0, 0}, {1, 1}, kRed);
+    SceneObject& eye = engine.CreateObject("preview camera");
+    eye.transform().SetPosition({1000, 0, -10});
+    auto* preview = eye.AddComponent<Camera>();
+    preview->orthographicSize = 1.0f; // 2 m over the image's 180 px: the 1 m box is 90 px
+    preview->backgroundColor = kBlue;
+    preview->rendersToImage = true;
+    EXPECT_EQ(Camera::Main(engine), camera);
+
+    SceneObject& canvas = engine.CreateObject("canvas");
+    auto* ui = canvas.AddComponent<Canvas>();
+    ui->scaleFactor = 1.0f;
+    SceneObject& picture = engine.CreateObject("picture", &canvas);
+    UIRect& rect = UIRect::Of(picture);
+    rect.SetAnchors({0.5f, 0.0f}, {1.0f, 1.0f}); // x 160 to 320, the whole height
+    rect.SetSizeDelta({0, 0});
+    picture.AddComponent<RawImage>()->camera = preview;
+    engine.RunFrame(0.02f);
+    Bitmap image = render.ReadPixels();
+    EXPECT_TRUE(Near(image.At(240, 90), kRed));  // the far box, at the image's centre
+    EXPECT_TRUE(Near(image.At(240, 20), kBlue)); // the preview's background around it
+    EXPECT_TRUE(Near(image.At(80, 90), kSky));   // the main view does not reach the box
+    const CameraView view = preview->ViewInto({160, 0, 160, 180});
+    EXPECT_NEAR(view.WorldToScreen({1000.5f, 0}).x, 285.0f, 1e-3f);
+    EXPECT_NEAR(view.ScreenToWorld({285, 90}).x, 1000.5f, 1e-3f);
+
+    // A switched-off camera leaves the image empty.
+    eye.SetActive(false);
+    engine.RunFrame(0.02f);
+    image = render.ReadPixels();
+    EXPECT_FALSE(Near(image.At(240, 90), kRed));
 }
 
 } // namespace

@@ -155,19 +155,30 @@ struct ScalerCase {
     Vec2 screen;
     float match;
     float expected;
+    ScreenMatchMode mode = ScreenMatchMode::MatchWidthOrHeight;
 };
 
-TEST(CanvasScalerTest, ScaleFactorBlendsWidthAndHeightOnALogScale) {
+TEST(CanvasScalerTest, ScaleFactorBlendsWidthAndHeightOnALogScaleOrFitsTheWholeReference) {
     CanvasScaler scaler;
+    constexpr ScreenMatchMode kExpand = ScreenMatchMode::Expand, kShrink = ScreenMatchMode::Shrink;
     const ScalerCase cases[] = {
-        {{1920, 1080}, 0.5f, 1.0f},       {{1280, 720}, 0.5f, 2.0f / 3.0f},
-        {{3840, 2160}, 0.0f, 2.0f},       {{2560, 1080}, 0.0f, 4.0f / 3.0f}, // width only
-        {{2560, 1080}, 1.0f, 1.0f},                                          // height only
-        {{2560, 1080}, 0.5f, 1.1547005f},                                    // sqrt(4/3 * 1)
-        {{1920, 540}, 0.5f, 0.70710678f},                                    // sqrt(1 * 1/2)
+        {{1920, 1080}, 0.5f, 1.0f},
+        {{1280, 720}, 0.5f, 2.0f / 3.0f},
+        {{3840, 2160}, 0.0f, 2.0f},
+        {{2560, 1080}, 0.0f, 4.0f / 3.0f}, // width only
+        {{2560, 1080}, 1.0f, 1.0f},        // height only
+        {{2560, 1080}, 0.5f, 1.1547005f},  // sqrt(4/3 * 1)
+        {{1920, 540}, 0.5f, 0.70710678f},  // sqrt(1 * 1/2)
+        // Expand: the whole 1920x1080 layout fits, a portrait screen included; the blend is not used.
+        {{1280, 720}, 0.5f, 2.0f / 3.0f, kExpand},
+        {{1440, 1080}, 0.5f, 0.75f, kExpand}, // 4:3: 1920 units across, 1440 high
+        {{2560, 1080}, 0.0f, 1.0f, kExpand},  // 21:9: 2560 across, 1080 high
+        {{1080, 1920}, 1.0f, 0.5625f, kExpand},
+        {{2560, 1080}, 0.5f, 4.0f / 3.0f, kShrink},
     };
     for (const ScalerCase& c : cases) {
         scaler.matchWidthOrHeight = c.match;
+        scaler.screenMatchMode = c.mode;
         EXPECT_NEAR(scaler.ScaleFactorFor(c.screen), c.expected, 1e-5f) << c.screen.x << "x" << c.screen.y;
     }
     scaler.uiScaleMode = CanvasScaleMode::ConstantPixelSize;

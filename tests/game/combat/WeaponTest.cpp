@@ -4,6 +4,7 @@
 #include "tests/game/combat/CombatFixture.h"
 
 #include "engine/render/LineRenderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/combat/EnemyWeapon.h"
 #include "game/combat/PlayerWeapon.h"
 #include "game/combat/StickmanWeaponIK.h"
@@ -34,6 +35,9 @@ protected:
         eng::SceneObject& muzzle = engine.CreateObjectUnderConstruction("muzzle", &o);
         muzzle.transform().SetLocalPosition({0.3f, 0.0f, 0.0f});
         weapon->shootPoint = &muzzle.transform();
+        auto* flash = engine.CreateObjectUnderConstruction("flash", &muzzle).AddComponent<eng::SpriteRenderer>();
+        flash->SetEnabled(false);
+        weapon->muzzleFlash = flash;
         if constexpr (std::is_base_of_v<EnemyWeapon, W>) weapon->rb = rb;
         weapon->shootLayerMask = eng::LayerMask(1u << GameLayers::playerLimbs | 1u << GameLayers::ground);
         for (int i = 0; i < lines; ++i) {
@@ -125,12 +129,17 @@ TEST_F(WeaponTest, AnEnemyWeaponFiresAtATargetWithinItsRangeAndConeAndSpendsTheT
         weapon.recoilForce = 50.0f;
         EXPECT_TRUE(weapon.ShootInput()) << "the trigger is accepted either way";
         EXPECT_EQ(weapon._weaponState, WeaponState::cooldown);
+        EXPECT_EQ(weapon.muzzleFlash->enabled(), c.fires) << "a flash at the muzzle for a bullet that leaves";
         Frames(2);
         EXPECT_EQ(weapon.rb->velocity().x < 0.0f, c.fires) << "pushed back along the barrel";
         EXPECT_EQ(weapon.bulletLineRoutine.IsRunning(), c.fires) << "a tracer";
         EXPECT_EQ(target.sceneObject().GetComponent<eng::RigidBody>()->velocity().x > 0.0f, c.hit);
         ASSERT_EQ(target.bullets.size(), c.hit ? 1u : 0u);
-        if (c.hit) EXPECT_FLOAT_EQ(target.bullets[0].damage, 200.0f);
+        if (c.hit) {
+            EXPECT_FLOAT_EQ(target.bullets[0].damage, 200.0f);
+        }
+        RunFor(weapon.muzzleFlashTime);
+        EXPECT_FALSE(weapon.muzzleFlash->enabled());
     }
 }
 

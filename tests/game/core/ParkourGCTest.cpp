@@ -6,6 +6,7 @@
 #include "game/core/GameData.h"
 #include "game/core/GameEvents.h"
 #include "game/effects/SoundPlayerInstance.h"
+#include "game/ui/SceneTransitionCanvas.h"
 #include "tests/game/core/ControllerFixture.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,12 @@ TEST_F(ParkourGCTest, SoftRestartsCostALifeUntilTheLastReloadsTheLevel) {
     }
     EXPECT_EQ(restarts, 2);
     gc->RestartLevel();
+    // The cover says why the level starts over and stays long enough to be read.
+    const SceneTransitionCanvas* cover = SceneTransitionCanvas::_instance.Get();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->caption->text, ParkourGC::kOutOfLivesText);
+    Run(1.0);
+    EXPECT_TRUE(loads.empty());
     Run(1.0);
     EXPECT_EQ(loads, std::vector<std::string>{"Parkour_1"}) << "the last life reloads the level";
 }

@@ -84,6 +84,36 @@ TEST_F(KeyEventHandlerTest, ALaterHandlerReplacesTheFirstAndOneSetWhileClosingSt
     EXPECT_EQ(closed, (std::vector<std::string>{"dialog", "confirm"}));
 }
 
+// Panels pushed over each other: the back key closes the top one and hands the key to the one it
+// covered; a panel closed by its own button does the same; a covered panel that is gone is skipped.
+TEST_F(KeyEventHandlerTest, PushedHandlersCloseFromTheTopDown) {
+    KeyEventHandler& keys = *KeyEventHandler::instance();
+    Panel& display = MakePanel("display");
+    Panel& screen = MakePanel("screen");
+    Panel& dialog = MakePanel("dialog");
+    Panel& gone = MakePanel("gone");
+    keys.PushCloseEventHandler(&display);
+    keys.PushCloseEventHandler(&screen);
+    keys.PushCloseEventHandler(&screen); // again: still once
+    keys.PushCloseEventHandler(&gone);
+    keys.PushCloseEventHandler(&dialog);
+    engine.Destroy(gone.sceneObject());
+    keys.FireCloseEvent();
+    keys.FireCloseEvent();
+    EXPECT_EQ(closed, (std::vector<std::string>{"dialog", "screen"}));
+    EXPECT_EQ(keys.currentCloseHandler.Get(), static_cast<ICloseEventHandler*>(&display));
+
+    keys.PushCloseEventHandler(&screen);
+    keys.RemoveCloseEventHandler(&screen); // closed by its own button
+    EXPECT_EQ(keys.currentCloseHandler.Get(), static_cast<ICloseEventHandler*>(&display));
+    keys.PushCloseEventHandler(&screen);
+    keys.PushCloseEventHandler(&dialog);
+    keys.RemoveCloseEventHandler(&screen); // closed beneath the dialog: the dialog stays on top
+    EXPECT_EQ(keys.currentCloseHandler.Get(), static_cast<ICloseEventHandler*>(&dialog));
+    keys.FireCloseEvent();
+    EXPECT_EQ(keys.currentCloseHandler.Get(), static_cast<ICloseEventHandler*>(&display));
+}
+
 TEST_F(KeyEventHandlerTest, ADestroyedHandlerIsNotCalled) {
     KeyEventHandler& keys = *KeyEventHandler::instance();
     Panel& panel = MakePanel("panel");

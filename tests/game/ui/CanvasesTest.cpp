@@ -57,7 +57,7 @@ TEST_F(CanvasesTest, FadeFollowsScaledTimeFrameByFrame) {
     EXPECT_FLOAT_EQ(images[1]->GetAlpha(), 1.0f);
 }
 
-TEST_F(CanvasesTest, FadesPauseAtTimeScaleZeroAndOppositeFadesBothRun) {
+TEST_F(CanvasesTest, FadesPauseAtTimeScaleZeroAndTheLaterOfTwoOppositeFadesDecides) {
     std::vector<eng::Image*> images;
     eng::SceneObject& root = Panel("panel", 1, &images);
     engine.time().SetTimeScale(0.0f);
@@ -68,8 +68,16 @@ TEST_F(CanvasesTest, FadesPauseAtTimeScaleZeroAndOppositeFadesBothRun) {
     fader.StopFade();
 
     engine.time().SetTimeScale(1.0f);
-    fader.Fade(Settings(root, 1, 0, 0.2f, false)); // ends first
+    fader.Fade(Settings(root, 1, 0, 0.2f, false)); // would end first
     fader.Fade(Settings(root, 0, 1, 0.4f, true));  // ends last and decides
+    for (int i = 0; i < 20; ++i) engine.RunFrame(0.05f);
+    EXPECT_FLOAT_EQ(images[0]->GetAlpha(), 1.0f);
+    EXPECT_TRUE(root.activeSelf());
+
+    // A panel shown again while its slow fade-out still runs stays shown when that fade would have ended.
+    fader.Fade(Settings(root, 1, 0, 0.6f, false));
+    engine.RunFrame(0.05f);
+    fader.Fade(Settings(root, 0, 1, 0.2f, true));
     for (int i = 0; i < 20; ++i) engine.RunFrame(0.05f);
     EXPECT_FLOAT_EQ(images[0]->GetAlpha(), 1.0f);
     EXPECT_TRUE(root.activeSelf());

@@ -4,6 +4,7 @@
 #include "game/player/CustomButton.h"
 #include "game/player/InGameRotationButton.h"
 #include "game/player/RunStartButton.h"
+#include "game/ui/GameInfoBar.h"
 #include "tests/game/ui/InGameCanvasFixture.h"
 
 #include <string>
@@ -124,6 +125,9 @@ TEST_F(InGameCanvasControllerTest, GroupsFollowTheLevelMomentsAndALevelResetBrin
     EXPECT_FALSE(after.activeSelf());
     EXPECT_EQ(run.runStartButtonState, RunStartButtonState::none);
     EXPECT_NE(hud->leftJumpDirectionButton->customButtonState, CustomButtonState::pressed);
+    // The lost life shows on the info bar.
+    ASSERT_NE(hud->gameInfoBar->animator.Get(), nullptr);
+    EXPECT_TRUE(hud->gameInfoBar->animator->GetCurrentStateInfo(0).IsName("lifesReductionParkour"));
 }
 
 TEST_F(InGameCanvasControllerTest, RestartIsIgnoredInTheFirstHalfSecondOfGameplay) {

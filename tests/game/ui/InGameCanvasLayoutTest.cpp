@@ -3,6 +3,8 @@
 #include "game/core/GameData.h"
 #include "game/player/CustomButton.h"
 #include "game/stickman/StuntIcons.h"
+#include "engine/render/RenderSystem.h"
+#include "game/ui/SceneTransitionCanvas.h"
 #include "tests/game/ui/InGameCanvasFixture.h"
 
 #include <string>
@@ -59,7 +61,7 @@ TEST_F(InGameCanvasLayoutTest, TemplateLoadsCleanlyAndEveryNamedControlIsReachab
     for (const NamedControl& c : kControls) {
         // A level shows one start control: the jump start stands where the run start does.
         const bool jumpStart = std::string(c.name) == "JumpStartButton";
-        Below("RunStartButton")->SetActive(!jumpStart);
+        Below("BeforeStartGroup/RunStartButton")->SetActive(!jumpStart);
         for (const std::string& path : c.show) {
             eng::SceneObject* group = Below(path);
             ASSERT_NE(group, nullptr) << path;
@@ -87,6 +89,44 @@ TEST_F(InGameCanvasLayoutTest, TemplateLoadsCleanlyAndEveryNamedControlIsReachab
                               << (hit.gameObject ? hit.gameObject->name() : "nothing");
         for (const std::string& path : c.show)
             if (path != "BeforeStartGroup") Below(path)->SetActive(false);
+    }
+}
+
+// From 4:3 to 21:9 and on a phone held upright, the pieces of the top bar stand apart and on the
+// screen, and the transition's cover, parked, lies wholly beside the screen.
+TEST_F(InGameCanvasLayoutTest, TheTopBarAndTheParkedCoverFitEveryScreenShape) {
+    MakeLevel();
+    SceneTransitionCanvas* cover = SceneTransitionCanvas::instance();
+    ASSERT_NE(cover, nullptr);
+    const char* const topBar[] = {"LevelInfo", "ParkourInfoBar", "Healthbar", "Money", "RestartButton", "MenuButton"};
+    eng::SceneObject& after = *hud->afterStartGroup;
+    after.SetActive(true); // the restart and menu buttons show in play
+    for (const eng::Vec2 screen : {eng::Vec2{1440, 1080}, eng::Vec2{1920, 1080}, eng::Vec2{2520, 1080},
+                                   eng::Vec2{2700, 1080}, eng::Vec2{1080, 1920}}) {
+        const std::string shape = std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y));
+        eng::RenderSystem::Of(engine).SetHeadless(int(screen.x), int(screen.y));
+        Run(0.5f);
+        std::vector<std::pair<std::string, eng::Rect>> placed;
+        for (const char* name : topBar) {
+            eng::SceneObject* element = ui.FindElement(name);
+            ASSERT_NE(element, nullptr) << name << " at " << shape;
+            const eng::Rect r = eng::UIRect::Of(*element).ScreenBounds();
+            EXPECT_GE(r.x, 0.0f) << name << " at " << shape;
+            EXPECT_LE(r.right(), screen.x) << name << " at " << shape;
+            EXPECT_GE(r.y, 0.0f) << name << " at " << shape;
+            for (const auto& [other, o] : placed) {
+                const eng::Rect overlap = eng::Rect::Intersect(r, o);
+                EXPECT_TRUE(overlap.width <= 0.0f || overlap.height <= 0.0f)
+                    << name << " overlaps " << other << " at " << shape;
+            }
+            placed.emplace_back(name, r);
+        }
+        const eng::Transform* sheet = cover->transform().Find("Cover");
+        ASSERT_NE(sheet, nullptr);
+        const eng::Rect parked = eng::UIRect::Of(sheet->sceneObject()).ScreenBounds();
+        EXPECT_GE(parked.x, screen.x) << "the parked cover shows at " << shape;
+        const eng::Rect edge = eng::UIRect::Of(cover->transform().Find("Cover/Edge")->sceneObject()).ScreenBounds();
+        EXPECT_GE(edge.x, screen.x) << "the cover's edge shows at " << shape;
     }
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/assets/Reflection.h"
+#include "engine/core/Component.h"
+
+#include <string>
+
+/// Keeps its object hidden while the game has no scene of this name, so that a button never leads to
+/// a scene that is not there ("Menu" before the menu exists). Once the scene is part of the game the
+/// object shows as its layout says, with nothing else to change.
+class RequiresScene : public eng::Component {
+    FLIPFALL_COMPONENT(RequiresScene, eng::Component)
+public:
+    std::string sceneName; // the scene the object leads to
+
+    static void Describe(eng::TypeBuilder<RequiresScene>& t) {
+        t.Field("sceneName", &RequiresScene::sceneName);
+    }
+
+    void OnEnable() override;
+};
