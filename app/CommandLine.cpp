@@ -24,9 +24,15 @@ std::string UsageText() {
            "    --frames N        frames to run (default 600; 60 with --screenshot)\n"
            "    --dt S            real seconds per frame (default 1/60)\n"
            "    --seed N          random seed (default 1)\n"
+           "    --online          let the run reach the network (headless runs are offline otherwise)\n"
            "  --screenshot FILE   render offscreen (no display needed) after the frames and write a PNG\n"
            "  --input FILE        play pointer and key events from a JSON input file (in a window at\n"
            "                      real speed, to watch a winning file or a saved run)\n"
+           "  --ads SETTINGS      how the house adverts behave: a settings file, or pairs such as\n"
+           "                      fill=0.5,latency=0.3,fail=show (fail: none|init|load|show;\n"
+           "                      also rewarded=S, the rewarded video's length, retry=S, seed=N)\n"
+           "  --services LIST     other service hosts: promo=URL,geo=URL,collector=URL (https only),\n"
+           "                      and ca=FILE, a certificate authority to trust as well (test servers)\n"
            "  --validate          load every scene and template and report every problem\n"
            "  --help              show this text\n";
 }
@@ -60,6 +66,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(cl.reportFile)) return std::nullopt;
         } else if (arg == "--data-dir") {
             if (!value(cl.dataDir)) return std::nullopt;
+        } else if (arg == "--ads") {
+            if (!value(cl.ads)) return std::nullopt;
+        } else if (arg == "--services") {
+            if (!value(cl.services)) return std::nullopt;
+        } else if (arg == "--online") {
+            cl.online = true;
         } else if (arg == "--frames") {
             if (!value(v)) return std::nullopt;
             cl.framesGiven = true;

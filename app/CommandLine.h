@@ -19,6 +19,9 @@ struct CommandLine {
     std::string screenshot;   // render offscreen after the frames and write this PNG
     bool framesGiven = false;
     std::string dataDir;      // overrides the user's data folder
+    std::string ads;          // the house adverts' settings: a file, or key=value pairs
+    std::string services;     // service addresses and an extra trusted CA: key=value pairs
+    bool online = false;      // headless runs reach the network
 };
 
 /// Parses argv; on a mistake returns nothing and sets `error` to a message for the user.

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "engine/platform/WebClient.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
@@ -34,6 +35,12 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
     GameEvents::UnregisterAllEvents(); // nothing of an earlier run in this process answers this one
 
     eng::Engine engine;
+    // Work from other threads (web answers, the SDKs' callbacks) reaches the game at the same frame on
+    // every run, and the network stays off unless the run asks for it.
+    engine.mainThread().SetLockstep(true);
+    eng::WebSettings web = eng::WebSettings::Defaults();
+    web.online = run.online;
+    engine.AddSystem(std::make_unique<eng::WebClient>(engine, web));
     eng::InstallSceneLoader(engine);
     eng::AudioSystem::Of(engine).SetOutput(eng::AudioOutput::None);
     eng::RenderSystem& render = eng::RenderSystem::Of(engine);
@@ -59,7 +66,7 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
         const double start = engine.time().realtime();
         for (int64_t i = 0; i < run.frames && !engine.quitRequested(); ++i) {
             if (run.script && !run.script->Play(engine.time().realtime() - start, player, outcome.error)) break;
-            if (run.beforeFrame) run.beforeFrame(engine);
+            if (run.beforeFrame) run.beforeFrame(engine, player);
             engine.RunFrame(float(run.dt));
             ++record.frames;
             if (engine.sceneLoadFailed()) {

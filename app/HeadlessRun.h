@@ -23,12 +23,14 @@ struct HeadlessRun {
     uint64_t seed = 1;
     std::optional<InputScript> script; // scripted pointer and key events
     std::string screenshot;            // "" = headless; else render offscreen and write this PNG
+    bool online = false;               // web requests go out; off, each fails at once with "offline"
     int screenWidth = 0;               // px of the screen the run is laid out for; 0: 1920x1080 headless,
     int screenHeight = 0;              //   1280x720 for a screenshot
     /// Asked after every frame; true ends the run early (the checker stops once a level is decided).
     std::function<bool(const eng::Engine&)> stop;
-    /// Called before every frame, after the script's events are played: a player made by code acts.
-    std::function<void(eng::Engine&)> beforeFrame;
+    /// Called before every frame with the run's own input player, for a caller that plays as a
+    /// player who watches the screen (taps what shows up, whenever it shows up).
+    std::function<void(eng::Engine&, const InputScript::Player&)> beforeFrame;
 };
 
 struct HeadlessOutcome {

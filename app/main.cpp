@@ -21,6 +21,8 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameEvents.h"
+#include "game/services/ServiceSettings.h"
+#include "sdk/ads/MediatorAds.h"
 
 namespace {
 
@@ -141,6 +143,7 @@ int RunFixed(const CommandLine& cl) {
     run.dt = cl.dt;
     run.seed = cl.seed;
     run.screenshot = cl.screenshot;
+    run.online = cl.online;
     bool badInput = false;
     run.script = LoadInput(cl, badInput);
     if (badInput) return 2;
@@ -170,6 +173,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!cl->dataDir.empty()) eng::DataFolder::SetOverride(cl->dataDir);
+    if (!cl->ads.empty() && !mediator::Settings::Configure(cl->ads, error)) {
+        std::cerr << "flipfall: --ads: " << error << '\n';
+        return 2;
+    }
+    if (!cl->services.empty() && !ServiceSettings::Configure(cl->services, error)) {
+        std::cerr << "flipfall: --services: " << error << '\n';
+        return 2;
+    }
     if (cl->validate) return Validate(*cl);
     if (cl->headless || !cl->screenshot.empty()) {
         if (cl->headless && cl->scene.empty()) {

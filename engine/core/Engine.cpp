@@ -13,15 +13,64 @@ Engine* gCurrent = nullptr;
 
 } // namespace
 
+MainThreadQueue::Ticket& MainThreadQueue::Ticket::operator=(Ticket&& o) noexcept {
+    if (this != &o) {
+        Release();
+        queue_ = std::exchange(o.queue_, nullptr);
+    }
+    return *this;
+}
+
+void MainThreadQueue::Ticket::Post(std::function<void()> work) {
+    if (MainThreadQueue* queue = std::exchange(queue_, nullptr)) queue->Fulfil(&work);
+}
+
+void MainThreadQueue::Ticket::Release() {
+    if (MainThreadQueue* queue = std::exchange(queue_, nullptr)) queue->Fulfil(nullptr);
+}
+
+MainThreadQueue::~MainThreadQueue() {
+    // Whatever is still queued holds resumable work of an engine that is going away: it is dropped,
+    // and a suspended routine or task inside it is freed with it.
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(queue_);
+    }
+}
+
 void MainThreadQueue::Post(std::function<void()> work) {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(work));
 }
 
+MainThreadQueue::Ticket MainThreadQueue::Expect() {
+    std::lock_guard lock(mutex_);
+    ++expected_;
+    return Ticket(this);
+}
+
+void MainThreadQueue::Fulfil(std::function<void()>* work) {
+    {
+        std::lock_guard lock(mutex_);
+        if (work && *work) queue_.push_back(std::move(*work));
+        --expected_;
+    }
+    fulfilled_.notify_all();
+}
+
+int MainThreadQueue::expected() const {
+    std::lock_guard lock(mutex_);
+    return expected_;
+}
+
 void MainThreadQueue::RunAll() {
     std::deque<std::function<void()>> work;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (lockstep_ && !fulfilled_.wait_for(lock, kLockstepLimit, [this] { return expected_ <= 0; }))
+            Log::Error("Work promised by another thread did not arrive within " +
+                       std::to_string(kLockstepLimit.count()) + " s; the frame goes on without it");
         work.swap(queue_);
     }
     for (auto& w : work) w();

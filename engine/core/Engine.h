@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -7,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Routine.h"
@@ -46,16 +49,60 @@ using SceneLoader = std::function<bool(Engine&, const std::string& nameOrPath)>;
 using SceneFinder = std::function<bool(const std::string& nameOrPath)>;
 
 /// Work posted from any thread, run on the main thread at the start of the next frame.
+///
+/// Threads that will post a result (a web answer, an SDK's callback) can take a ticket for it first.
+/// In lockstep mode (headless runs) a frame starts only once every ticket taken before it has been
+/// used or dropped, so results reach the game at the same frame on every run; in a window nothing
+/// waits. Work still queued when the queue goes is dropped unrun.
 class MainThreadQueue {
 public:
+    /// A promise of one post. Use it from any thread; dropping it unused releases the promise.
+    class Ticket {
+    public:
+        Ticket() = default;
+        Ticket(Ticket&& o) noexcept : queue_(std::exchange(o.queue_, nullptr)) {}
+        Ticket& operator=(Ticket&& o) noexcept;
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+        ~Ticket() { Release(); }
+
+        /// Queues `work` and fulfils the promise; a second post goes to the queue like any other.
+        void Post(std::function<void()> work);
+        /// Fulfils the promise without work.
+        void Release();
+        explicit operator bool() const { return queue_ != nullptr; }
+
+    private:
+        friend class MainThreadQueue;
+        explicit Ticket(MainThreadQueue* queue) : queue_(queue) {}
+        MainThreadQueue* queue_ = nullptr;
+    };
+
+    ~MainThreadQueue();
+
     void Post(std::function<void()> work);
+    /// A ticket for one post to come; take it on the main thread, before handing the work away.
+    Ticket Expect();
+    /// Runs what has been posted; in lockstep mode first waits for every ticket taken so far.
     void RunAll();
     bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
     void SetMainThread() { mainThread_ = std::this_thread::get_id(); }
+    void SetLockstep(bool lockstep) { lockstep_ = lockstep; }
+    bool lockstep() const { return lockstep_; }
+    /// Tickets taken and not yet used or dropped.
+    int expected() const;
+
+    /// Longest a lockstep frame waits for its tickets before it goes on with an error in the log.
+    static constexpr std::chrono::seconds kLockstepLimit{60};
 
 private:
-    std::mutex mutex_;
+    void Fulfil(std::function<void()>* work);
+
+    mutable std::mutex mutex_;
+    std::condition_variable fulfilled_;
     std::deque<std::function<void()>> queue_;
+    int expected_ = 0;
+    bool lockstep_ = false;
     std::thread::id mainThread_ = std::this_thread::get_id();
 };
 

@@ -35,6 +35,8 @@ struct EndOfPhysicsStep {};
 /// The object itself is trivially destructible and hands its predicate over on the heap: GCC 12
 /// destroys a braced temporary written inside `co_await` twice, which would free a captured state
 /// twice. The routine takes the predicate over when it awaits, so nothing is left to free here.
+/// The lambda written inside `co_await` is such a temporary too: let it capture only what is trivially
+/// destructible (pointers, references, numbers), never a shared pointer, and keep owners in the frame.
 struct WaitUntil {
     template <class F>
     WaitUntil(F predicate) : predicate_(new std::function<bool()>(std::move(predicate))) {}

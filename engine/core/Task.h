@@ -15,6 +15,11 @@
 
 namespace eng {
 
+/// The failure of a task that was cancelled, or abandoned by everything that could complete it.
+struct TaskCanceled : std::runtime_error {
+    TaskCanceled() : std::runtime_error("the task was canceled") {}
+};
+
 namespace detail {
 
 struct Nothing {};
@@ -56,14 +61,44 @@ struct TaskState {
         }
         continuation();
     }
+
+    /// Nothing can complete the task any more (its last source or its coroutine went away unfinished):
+    /// it ends as cancelled and its waiters are freed without being resumed. Nothing of theirs runs.
+    void Abandon() {
+        std::vector<std::function<void()>> dropped;
+        {
+            std::lock_guard lock(mutex);
+            if (done) return;
+            done = true;
+            error = std::make_exception_ptr(TaskCanceled());
+            dropped.swap(continuations);
+        }
+    }
 };
 
-/// Wraps a resume so that it happens on the main thread of `queue`.
-inline std::function<void()> ResumeOnMainThread(std::coroutine_handle<> handle, MainThreadQueue* queue) {
-    return [handle, queue] {
-        if (!queue || queue->IsMainThread()) handle.resume();
-        else queue->Post([handle] { handle.resume(); });
-    };
+/// A suspended coroutine, owned by whatever will resume it. Dropped without being resumed (its task
+/// can never complete: the source went with the engine, the queue went unrun), it destroys the
+/// coroutine, so nothing that waits forever is leaked.
+class SuspendedFrame {
+public:
+    explicit SuspendedFrame(std::coroutine_handle<> handle) : handle_(handle) {}
+    SuspendedFrame(const SuspendedFrame&) = delete;
+    SuspendedFrame& operator=(const SuspendedFrame&) = delete;
+    ~SuspendedFrame() {
+        if (handle_) handle_.destroy();
+    }
+    void Resume() {
+        if (std::coroutine_handle<> h = std::exchange(handle_, {})) h.resume();
+    }
+
+private:
+    std::coroutine_handle<> handle_;
+};
+
+/// Resumes `frame` on the main thread of `queue`: at once when already there, else through the queue.
+inline void ResumeOnMainThread(std::function<void()> resume, MainThreadQueue* queue) {
+    if (!queue || queue->IsMainThread()) resume();
+    else queue->Post(std::move(resume));
 }
 
 } // namespace detail
@@ -73,6 +108,10 @@ class TaskCompletionSource;
 
 /// An asynchronous result. A coroutine returning Task<T> starts at once and runs until it first waits;
 /// `co_await task` inside another task waits for it and yields its value or rethrows its failure.
+///
+/// Await a task held in a local (`Task<R> t = Call(args); co_await t;`), never a call written inside
+/// `co_await`: GCC 12 mishandles temporaries made inside an awaited expression (a default argument, a
+/// string from a literal) and may copy or destroy them twice.
 template <class T = void>
 class [[nodiscard]] Task {
 public:
@@ -122,9 +161,13 @@ public:
             std::lock_guard lock(state->mutex);
             return state->done;
         }
+        /// The awaited task owns the suspended frame until it resumes it; abandoned, it frees it.
         void await_suspend(std::coroutine_handle<> h) {
             Engine* engine = Engine::CurrentIfAny();
-            state->OnDone(detail::ResumeOnMainThread(h, engine ? &engine->mainThread() : nullptr));
+            MainThreadQueue* queue = engine ? &engine->mainThread() : nullptr;
+            state->OnDone([frame = std::make_shared<detail::SuspendedFrame>(h), queue] {
+                detail::ResumeOnMainThread([frame] { frame->Resume(); }, queue);
+            });
         }
         decltype(auto) await_resume() const {
             if (state->error) std::rethrow_exception(state->error);
@@ -135,6 +178,11 @@ public:
 
     struct PromiseBase {
         std::shared_ptr<State> state = std::make_shared<State>();
+        PromiseBase() = default;
+        PromiseBase(const PromiseBase&) = delete;
+        PromiseBase& operator=(const PromiseBase&) = delete;
+        /// A coroutine destroyed before it finished (freed while it waited) abandons its task.
+        ~PromiseBase() { state->Abandon(); }
         Task get_return_object() { return Task(state); }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_never final_suspend() noexcept { return {}; }
@@ -157,31 +205,37 @@ private:
     std::shared_ptr<State> state_;
 };
 
-/// Completes a task from outside: SetResult, SetException, SetCanceled. Safe from any thread.
+/// Completes a task from outside: SetResult, SetException, SetCanceled. Safe from any thread. Copies
+/// share one source; when the last copy goes without completing, the task is abandoned (see
+/// TaskState::Abandon), so drop sources on the main thread.
 template <class T = void>
 class TaskCompletionSource {
 public:
     using Value = typename detail::TaskState<T>::Value;
+    using TaskCanceled = eng::TaskCanceled;
 
-    TaskCompletionSource() : state_(std::make_shared<detail::TaskState<T>>()) {}
-    Task<T> task() const { return Task<T>(state_); }
+    TaskCompletionSource() : source_(std::make_shared<Source>()) {}
+    Task<T> task() const { return Task<T>(source_->state); }
 
     void SetResult(Value value = Value{}) {
         if (!TrySetResult(std::move(value))) throw std::logic_error("the task has already completed");
     }
-    bool TrySetResult(Value value = Value{}) { return state_->Complete(std::move(value), nullptr); }
-    bool TrySetException(std::exception_ptr e) { return state_->Complete(std::nullopt, e); }
+    bool TrySetResult(Value value = Value{}) { return source_->state->Complete(std::move(value), nullptr); }
+    bool TrySetException(std::exception_ptr e) { return source_->state->Complete(std::nullopt, e); }
     void SetException(std::exception_ptr e) {
         if (!TrySetException(e)) throw std::logic_error("the task has already completed");
     }
     bool TrySetCanceled() { return TrySetException(std::make_exception_ptr(TaskCanceled())); }
 
-    struct TaskCanceled : std::runtime_error {
-        TaskCanceled() : std::runtime_error("the task was canceled") {}
-    };
-
 private:
-    std::shared_ptr<detail::TaskState<T>> state_;
+    struct Source {
+        std::shared_ptr<detail::TaskState<T>> state = std::make_shared<detail::TaskState<T>>();
+        Source() = default;
+        Source(const Source&) = delete;
+        Source& operator=(const Source&) = delete;
+        ~Source() { state->Abandon(); }
+    };
+    std::shared_ptr<Source> source_;
 };
 
 /// Completes real-time delays; one per engine.
@@ -233,7 +287,7 @@ struct SwitchToMainThread {
         return !queue || queue->IsMainThread();
     }
     void await_suspend(std::coroutine_handle<> h) {
-        queue->Post([h] { h.resume(); });
+        queue->Post([frame = std::make_shared<detail::SuspendedFrame>(h)] { frame->Resume(); });
     }
     void await_resume() const noexcept {}
 };

@@ -125,17 +125,28 @@ std::string System::SystemLanguageCode() {
     return "";
 }
 
+namespace {
+
+constexpr std::array<std::pair<const char*, const char*>, 20> kLanguages{{
+    {"en", "English"}, {"de", "German"},   {"fr", "French"},     {"es", "Spanish"},   {"it", "Italian"},
+    {"pt", "Portuguese"}, {"ru", "Russian"}, {"uk", "Ukrainian"}, {"pl", "Polish"},    {"nl", "Dutch"},
+    {"sv", "Swedish"},  {"tr", "Turkish"},  {"ja", "Japanese"},   {"ko", "Korean"},    {"zh", "Chinese"},
+    {"ar", "Arabic"},   {"hi", "Hindi"},    {"cs", "Czech"},      {"fi", "Finnish"},   {"el", "Greek"},
+}};
+
+} // namespace
+
 std::string System::SystemLanguage() {
-    static constexpr std::array<std::pair<const char*, const char*>, 20> names{{
-        {"en", "English"}, {"de", "German"},   {"fr", "French"},     {"es", "Spanish"},   {"it", "Italian"},
-        {"pt", "Portuguese"}, {"ru", "Russian"}, {"uk", "Ukrainian"}, {"pl", "Polish"},    {"nl", "Dutch"},
-        {"sv", "Swedish"},  {"tr", "Turkish"},  {"ja", "Japanese"},   {"ko", "Korean"},    {"zh", "Chinese"},
-        {"ar", "Arabic"},   {"hi", "Hindi"},    {"cs", "Czech"},      {"fi", "Finnish"},   {"el", "Greek"},
-    }};
     const std::string code = SystemLanguageCode();
-    for (const auto& [c, name] : names)
+    for (const auto& [c, name] : kLanguages)
         if (code == c) return name;
     return "Unknown";
+}
+
+bool System::IsLanguageName(std::string_view name) {
+    for (const auto& entry : kLanguages)
+        if (name == entry.second) return true;
+    return false;
 }
 
 int System::TargetFrameRate() { return FrameRate(); }

@@ -27,6 +27,8 @@ public:
     static std::string SystemLanguage();
     /// The two-letter code of the same ("en", "de", ...; "" when unset).
     static std::string SystemLanguageCode();
+    /// Whether `name` is one of the language names SystemLanguage answers with ("Unknown" is not).
+    static bool IsLanguageName(std::string_view name);
 
     /// Frames per second the window loop aims for; -1 follows the display.
     static int TargetFrameRate();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eng {
@@ -25,5 +26,8 @@ struct Bitmap {
 bool WritePng(const Bitmap& image, const std::filesystem::path& file, std::string& error);
 /// Reads a PNG (or any picture the image library knows) into RGBA.
 std::optional<Bitmap> ReadPng(const std::filesystem::path& file, std::string& error);
+/// Decodes PNG bytes (a picture from the web) into RGBA; pictures wider or taller than `largestSide`
+/// px are refused from their header, before any pixel is made. Safe on any thread.
+std::optional<Bitmap> DecodePng(std::string_view bytes, std::string& error, int largestSide = 4096);
 
 } // namespace eng

@@ -14,7 +14,10 @@
 #include "game/level/Zipline.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/services/AdManager.h"
+#include "game/services/MAnalytics.h"
 #include "game/ui/CanvasManager.h"
+#include "game/ui/DialogWindow.h"
 #include "game/ui/GameResultCanvas.h"
 #include "game/ui/InGameCanvasController.h"
 #include "game/ui/SceneTransitionCanvas.h"
@@ -139,8 +142,24 @@ bool GameControllerBase::ReloadScene() { return LeaveScene(engine().activeSceneN
 void GameControllerBase::NextLevel() { LeaveScene(NextSceneName(engine().activeSceneName())); }
 
 void GameControllerBase::SkipLevel() {
-    // The rewarded advert answers through OnSkipLevelResult once adverts are part of the game; until
-    // then no advert is shown and nothing is skipped.
+    // Anything but a video watched to the end skips nothing; the player is told why nothing happened.
+    auto answer = [self = eng::Ref<GameControllerBase>(this)](RewardedResult result) {
+        GameControllerBase* gc = self.Get();
+        if (!gc) return;
+        if (result != RewardedResult::complete)
+            if (DialogWindow* dialog = DialogWindow::instance.Get())
+                dialog->ShowDefaultNotification(kNoSkipText, "OK", [] {});
+        gc->OnSkipLevelResult(result);
+    };
+    Tavrin::Monetization::AdManager* ads = Tavrin::Monetization::AdManager::instance.Get();
+    if (!ads) {
+        answer(RewardedResult::error);
+        return;
+    }
+    Tavrin::Monetization::RewardedParams params;
+    params.placement = kSkipLevelPlacement;
+    params.callback = std::move(answer);
+    (void)ads->ShowRewarded(std::move(params));
 }
 
 void GameControllerBase::PayLevelReward(const std::string& levelKey, const std::string& nextLevelKey) {
@@ -182,8 +201,19 @@ void GameControllerBase::ShowResult(GameResult result, GameType type) {
         screen->ShowGameResult(result, type);
 }
 
-// Adverts are requested here once they are part of the game; until then a request does nothing.
-void GameControllerBase::RequestInterstitial() {}
+void GameControllerBase::RequestInterstitial() {
+    if (auto* ads = Tavrin::Monetization::AdManager::instance.Get()) ads->ShowInterstitial({});
+}
+
+eng::Task<void> GameControllerBase::RequestInterstitialAfter(float seconds) {
+    eng::Task<void> wait = eng::Task<>::Delay(seconds);
+    co_await wait;
+    RequestInterstitial();
+}
+
+void GameControllerBase::SendLevelFinish() const {
+    if (MAnalytics* analytics = MAnalytics::inst.Get()) analytics->Analytics_SendEvent_LevelFinish(engine().activeSceneName());
+}
 
 void GameControllerBase::RestartLevel() {
     if (RunZoneTrigger* zone = runZoneTrigger()) zone->LevelReset();

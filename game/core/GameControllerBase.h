@@ -6,6 +6,7 @@
 
 #include "engine/assets/Reflection.h"
 #include "engine/core/Component.h"
+#include "engine/core/Task.h"
 #include "game/core/SerializedGameData.h"
 #include "game/services/RewardedResult.h"
 
@@ -80,8 +81,12 @@ public:
     void OnStart() override {}
     void OnUpdate() override {}
 
+    static constexpr const char* kSkipLevelPlacement = "skip-level";
+    static constexpr float kLoseAdvertDelay = 1.0f; // s of real time from the lose screen to its advert
+    static constexpr const char* kNoSkipText = "No video was watched to the end, so the level is not skipped.";
+
     /// The display's skip: a rewarded advert with the placement "skip-level", whose result goes to
-    /// OnSkipLevelResult.
+    /// OnSkipLevelResult; when it is not a video watched to the end, the dialog says so.
     virtual void SkipLevel();
     /// What a rewarded skip does with the advert's result; the level controllers win and move on.
     virtual void OnSkipLevelResult(RewardedResult result) { (void)result; }
@@ -128,6 +133,9 @@ public:
     static void ShowResult(GameResult result, GameType type);
     /// An interstitial advert with default parameters, shown if its cooldown has passed.
     static void RequestInterstitial();
+    /// The same `seconds` of real time from now. It waits as a task, not as a routine of the routine
+    /// manager, so that stopping the level's routines does not cancel it.
+    static eng::Task<void> RequestInterstitialAfter(float seconds);
 
 protected:
     eng::Ref<RunZoneTrigger> _runZoneTrigger;
@@ -164,6 +172,8 @@ protected:
     /// The vote dialog from the eleventh level on, once, for a player who has not voted; true when it
     /// was opened.
     bool OfferVote() const;
+    /// The analytics event of a finished level, named after the active scene.
+    void SendLevelFinish() const;
 
 private:
     bool leavingScene_ = false;

@@ -113,9 +113,7 @@ void KillerGC::EndLevel(GameResult result, float resultDelay) {
             routines->RunActionNonDeltaTime(
                 [result] {
                     ShowResult(result, GameType::killer);
-                    // After a loss an interstitial is requested a second later, outside the routine
-                    // manager so that stopping its routines does not cancel it.
-                    if (result == GameResult::lose) RequestInterstitial();
+                    if (result == GameResult::lose) (void)RequestInterstitialAfter(kLoseAdvertDelay);
                 },
                 resultDelay);
         },
@@ -124,9 +122,8 @@ void KillerGC::EndLevel(GameResult result, float resultDelay) {
 
 void KillerGC::OnWin(bool showAdvert) {
     (void)showAdvert; // a Killer win never asks for an advert
-    PayLevelReward(kLevelKeyPrefix + std::to_string(levelData.id),
-                   kLevelKeyPrefix + std::to_string(levelData.id + 1));
-    // The finished level is reported to analytics here once analytics are part of the game.
+    PayLevelReward(kLevelKeyPrefix + std::to_string(levelData.id), kLevelKeyPrefix + std::to_string(levelData.id + 1));
+    SendLevelFinish();
     OfferVote();
 }
 

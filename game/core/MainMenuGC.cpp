@@ -1,5 +1,7 @@
 #include "game/core/MainMenuGC.h"
 
+#include "game/services/LumoPromo.h"
+
 #include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -14,6 +16,7 @@
 #include "game/player/InputManager.h"
 #include "game/player/SlowmotionManager.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/services/LumoPromo.h"
 #include "game/ui/CanvasManager.h"
 #include "game/ui/GameResultCanvas.h"
 #include "game/ui/InGameCanvasController.h"
@@ -52,9 +55,12 @@ void MainMenuGC::InitializeGame() {
 void MainMenuGC::StartCrossPromotion() {
     if (crossPromotionStarted_) return;
     crossPromotionStarted_ = true;
+    LumoPromo::Init();
 }
 
 void MainMenuGC::OnStart() {
+    // Each time the menu comes up the promotion may show, by its own delay, gap and limit.
+    LumoPromo::TryShow();
     if (eng::Transform* target = playerFollowTarget.Get()) startPosition = target->position();
     StartRoutine(WanderRoutine());
     StartRoutine(ThrowFigureIn());

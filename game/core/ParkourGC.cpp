@@ -44,9 +44,7 @@ void ParkourGC::OnPlayerDeath() {
             routines->RunActionNonDeltaTime(
                 [] {
                     ShowResult(GameResult::lose, GameType::parkour);
-                    // One second later an interstitial is requested, outside the routine manager so
-                    // that stopping its routines does not cancel it.
-                    RequestInterstitial();
+                    (void)RequestInterstitialAfter(kLoseAdvertDelay);
                 },
                 1.5f);
         },
@@ -67,7 +65,7 @@ void ParkourGC::ReachFinish() {
 
 void ParkourGC::OnWin(bool showAdvert) {
     PayLevelReward(kLevelKeyPrefix + std::to_string(levelData.id), kLevelKeyPrefix + std::to_string(levelData.id + 1));
-    // The finished level is reported to analytics here once analytics are part of the game.
+    SendLevelFinish();
     if (!OfferVote() && showAdvert) RequestInterstitial();
 }
 

@@ -8,6 +8,8 @@
 #include "game/outfit/StuntShopDragBack.h"
 #include "game/player/CustomButton.h"
 #include "game/player/InGameStuntButton.h"
+#include "game/services/AdManager.h"
+#include "game/services/MAnalytics.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/InGameCanvasController.h"
 #include "game/ui/UIFader.h"
@@ -102,7 +104,8 @@ void StuntShopManager::LoadData() {
 
 void StuntShopManager::Activate(bool activate) {
     if (activate) UpdateMoneyText();
-    // The ad banner is hidden while the shop is open once ads are part of the game.
+    // The banner would cover the loadout: it is hidden while the shop is open.
+    if (auto* ads = Tavrin::Monetization::AdManager::instance.Get()) ads->EnableBanner(!activate);
 }
 
 void StuntShopManager::FadeAlpha(bool inOrOut) {
@@ -332,6 +335,7 @@ bool StuntShopManager::BuyStunt(StuntInfo& stunt) {
     if (balance < stunt.price) return false; // the answer came after the coins went elsewhere
     stunt.purchaseState = StuntPurchaseState::purchased;
     data.SetMoneyUnsaved(balance - stunt.price);
+    if (MAnalytics* analytics = MAnalytics::inst.Get()) analytics->Analytics_SendEvent_BuyItem("stunt", stunt.technicalStuntName);
     UpdateStuntInfo(stunt); // owned now: no price
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/platform/Prefs.h"
 #include "game/core/GameData.h"
+#include "game/services/MAnalytics.h"
 #include "game/ui/CanvasManager.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/UIFader.h"
@@ -98,8 +99,8 @@ void AbilitiesCanvas::ClickProperty(AbilityProperty* prop, int dir) {
             } else {
                 prop->progress[size_t(next)] = kUsed;
                 data.money(data.money() - price);
-                // The purchase goes to analytics ("ability", the ability's name) once analytics is part
-                // of the game.
+                if (MAnalytics* analytics = MAnalytics::inst.Get())
+                    analytics->Analytics_SendEvent_BuyItem("ability", prop->name);
             }
         }
     }

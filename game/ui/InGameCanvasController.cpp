@@ -16,6 +16,7 @@
 #include "game/player/RunStartButton.h"
 #include "game/player/StickmanPlayer.h"
 #include "game/progress/ChallengeManager.h"
+#include "game/services/AdManager.h"
 #include "game/stickman/StickmanPhysicsController.h"
 #include "game/ui/GameInfoBar.h"
 #include "game/ui/RandomCoins.h"
@@ -334,7 +335,17 @@ void InGameCanvasController::CustomItemsMenuClick() {
 }
 
 void InGameCanvasController::GetRandomCoinsReward() {
-    // Asks for a rewarded ad ("coinsReward") and then spins the coin roulette once ads are part of the game.
+    auto* ads = Tavrin::Monetization::AdManager::instance.Get();
+    if (!ads) return;
+    Tavrin::Monetization::RewardedParams params;
+    params.placement = "coinsReward";
+    params.callback = [self = eng::Ref<InGameCanvasController>(this)](RewardedResult result) {
+        InGameCanvasController* display = self.Get();
+        if (!display || result != RewardedResult::complete) return;
+        display->FadeCoinsRandomAlpha(true);
+        if (RandomCoins* roulette = display->randomCoinsRect.Get()) roulette->GetCoinsValue();
+    };
+    (void)ads->ShowRewarded(std::move(params));
 }
 
 void InGameCanvasController::PressOtherGameButton() { URIOpener::OpenURI(GameAddresses::Get("promotedGame")); }

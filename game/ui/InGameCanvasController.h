@@ -30,8 +30,6 @@ class UIHealthbar;
 /// flight and in weapon mode; the info bar (level, lives, enemies, coins, health); the in-game menu;
 /// a notification bar and the weapon-locked notice. Every frame it turns the held buttons into
 /// torque and jump-direction input. Reached as `inGameCanvasController` of the CanvasManager.
-///
-/// The rewarded ads are not part of the game yet: the calls into them are left out.
 class InGameCanvasController : public eng::Component, public ICloseEventHandler {
     FLIPFALL_COMPONENT(InGameCanvasController, eng::Component)
 public:

@@ -3,6 +3,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/services/AdManager.h"
 
 #include <utility>
 
@@ -60,6 +61,7 @@ eng::Routine SceneTransitionCanvas::LoadRoutine(std::string name) {
     if (eng::Text* line = caption.Get()) line->text = said;
     EnableTransition();
     co_await eng::WaitSeconds{said.empty() ? sceneLoadingDelay : captionReadTime};
-    // The interstitial is asked for here once the ad manager is part of the game.
+    // The ad manager decides by its own cooldown whether an advert shows.
+    if (auto* ads = Tavrin::Monetization::AdManager::instance.Get()) ads->ShowInterstitial({});
     engine().LoadScene(name);
 }

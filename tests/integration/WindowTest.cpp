@@ -25,6 +25,8 @@
 #include "engine/ui/UiSystem.h"
 #include "game/core/RunZoneTrigger.h"
 #include "game/ui/RetryHint.h"
+#include "tests/support/HttpsTestServer.h"
+#include "tests/support/TestMedia.h"
 
 extern char** environ;
 
@@ -598,6 +600,116 @@ TEST(WindowTest, ADamagedStoreIsToldToThePlayerOnce) {
     }
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
+    fs::remove_all(dir);
+}
+
+// The services in a real window: the banner of the services lab, an interstitial, a rewarded video's
+// countdown and the promotion window with its video playing, the last loaded from a local HTTPS server
+// whose certificate the game trusts through --services. A picture of each is kept in the build folder
+// (window-services/) for a person to look at.
+TEST(WindowTest, AdvertsAndThePromotionShowInAWindow) {
+    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup installs them)";
+    const auto& certificates = testsupport::TestCertificates::Get();
+    if (certificates.caFile.empty()) GTEST_SKIP() << "openssl is needed to make test certificates";
+    testsupport::HttpsTestServer server;
+    ASSERT_TRUE(server.running());
+    server.Route("/promo_configs/com.flipfall.game.json",
+                 {200, R"({"enabled": true, "bundleID": "com.example.stackfall", "iconURL": ")" + server.Url("/icon.png") +
+                           R"(", "videoURL": ")" + server.Url("/video.mp4") +
+                           R"(", "startShowTimer": 1, "showTimer": 60, "allowSkipAfterSeconds": 2,
+                           "languages": "English", "text": [{"id": "text:ad", "value": "AD"},
+                           {"id": "text:game_name", "value": "Stackfall"},
+                           {"id": "text:game_description", "value": "Stack the blocks as high as the sky."},
+                           {"id": "text:title_bottom", "value": "Free to play on your phone"}]})"});
+    server.Route("/icon.png", {200, testsupport::MakeTestPng(96, 96, 0xff5a36), "image/png"});
+    server.Route("/video.mp4", {200, testsupport::MakeTestVideo(48, 320, 180, 12), "video/mp4"});
+
+    const auto centres = ControlCentres("ServicesLab", R"({"events": [{"at": 1.0, "tap": "ui:InterstitialButton"}]})",
+                                        {"InterstitialButton", "RewardedButton", "PromoButton", "AdCloseButton"});
+    ASSERT_EQ(centres.size(), 4u) << "not every control of the lab showed up";
+
+    const fs::path dir = fs::temp_directory_path() / ("flipfall-services-window-" + std::to_string(::getpid()));
+    const fs::path pictures = fs::path(FLIPFALL_BUILD_DIR) / "window-services";
+    fs::remove_all(dir);
+    fs::remove_all(pictures);
+    fs::create_directories(dir);
+    const std::string display = ":" + std::to_string(150 + (::getpid() + 175) % 700);
+    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
+                             {}, dir / "xvfb.log");
+    ASSERT_GT(xvfb, 0);
+    std::this_thread::sleep_for(1s);
+    const std::string env = "DISPLAY=" + display;
+    const fs::path report = dir / "report.json";
+    const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", "ServicesLab", "--data-dir", (dir / "data").string(), "--report",
+                              report.string(), "--ads", "rewarded=4", "--services",
+                              "promo=" + server.Url("/") + ",ca=" + certificates.caFile.string()},
+                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                             dir / "game.log");
+    ASSERT_GT(game, 0);
+    const std::string window = WaitForWindow(env);
+    ASSERT_FALSE(window.empty()) << "no window titled Flipfall appeared";
+    Capture(env + " xdotool windowmove " + window + " 0 0");
+    auto click = [&](const std::string& control) {
+        const auto [x, y] = centres.at(control);
+        Capture(env + " xdotool mousemove --window " + window + " " + std::to_string(int(x * 2 / 3)) + " " +
+                std::to_string(int(y * 2 / 3)) + " click 1");
+    };
+    auto wait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+    Screen screen;
+    auto picture = [&](const std::string& name) {
+        EXPECT_TRUE(ReadScreen(dir / "Xvfb_screen0", screen));
+        EXPECT_TRUE(SavePng(screen, pictures / (name + ".png")));
+    };
+    auto near = [](uint32_t pixel, uint32_t colour) {
+        auto channel = [](uint32_t c, int shift) { return int((c >> shift) & 0xff); };
+        return std::abs(channel(pixel, 16) - channel(colour, 16)) < 24 && std::abs(channel(pixel, 8) - channel(colour, 8)) < 24 &&
+               std::abs(channel(pixel, 0) - channel(colour, 0)) < 24;
+    };
+    wait(3.0); // the lab is drawn, the adverts have loaded, the promotion is ready
+    picture("1-banner");
+    EXPECT_TRUE(near(screen.Pixel(900, 700), 0x262a33)) << "no banner strip along the bottom";
+
+    click("InterstitialButton");
+    wait(0.6);
+    picture("2-interstitial");
+    EXPECT_TRUE(near(screen.Pixel(250, 380), 0x228bf2)) << "no interstitial over the lab";
+    click("AdCloseButton");
+    wait(0.6);
+
+    click("RewardedButton");
+    wait(1.2);
+    picture("3-rewarded-countdown");
+    EXPECT_TRUE(near(screen.Pixel(250, 380), 0x262a33)) << "no rewarded video over the lab";
+    wait(3.5);
+    click("AdCloseButton");
+    wait(0.6);
+
+    click("PromoButton");
+    wait(2.5);
+    picture("4-promotion");
+    Screen later;
+    wait(0.5);
+    ASSERT_TRUE(ReadScreen(dir / "Xvfb_screen0", later));
+    EXPECT_GT(Changed(screen, later, 170, 190, 580, 320), 500) << "the promotion's video does not play";
+    EXPECT_TRUE(near(screen.Pixel(1146, 600), 0xf4f1ea)) << "no promotion window";
+
+    kill(game, SIGTERM);
+    int status = 0;
+    waitpid(game, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    std::ifstream in(report);
+    ASSERT_TRUE(in) << "the game wrote no report";
+    const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+    const auto& ads = result["ads"];
+    ASSERT_EQ(ads.size(), 2u) << result.dump(1);
+    EXPECT_EQ(ads[0]["result"], "Success");
+    EXPECT_EQ(ads[1]["type"], "Rewarded");
+    EXPECT_EQ(ads[1]["result"], "Success");
+    EXPECT_EQ(server.Count("/video.mp4"), 1);
+    std::ifstream log(dir / "game.log");
+    const std::string output((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(output.find("[LumoPromo] "), std::string::npos) << output;
     fs::remove_all(dir);
 }
 

@@ -99,7 +99,7 @@ TEST_P(LevelSoakTest, RandomPlayNeitherCrashesNorEndsInAnUnclearError) {
         run.scene = GetParam();
         run.frames = kFrames;
         run.seed = seed;
-        run.beforeFrame = [&player](eng::Engine& engine) { player.Act(engine); };
+        run.beforeFrame = [&player](eng::Engine& engine, const InputScript::Player&) { player.Act(engine); };
         const HeadlessOutcome outcome = RunHeadless(std::move(run), prefs);
 
         // The one way a run may end early: a scene change to a scene the game does not have yet.

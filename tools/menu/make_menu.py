@@ -687,6 +687,8 @@ def write_playground():
         {"template": "Enemies/UnarmedEnemy", "name": "Enemy0", "position": [1.6, -2.95, 0]},
         {"template": "Enemies/UnarmedEnemy", "name": "Enemy1", "position": [3.6, -2.95, 0]},
         {"template": "UI/MenuCanvasManager", "name": "CanvasManager"},
+        # The services (adverts, analytics) start with the first scene that holds them: this one.
+        {"template": "Tavrin/TavrinPlugin", "name": "TavrinPlugin"},
     ]}
     write("Scenes/menu.json", scene)
 

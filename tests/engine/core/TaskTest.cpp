@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "engine/core/Task.h"
@@ -88,6 +90,60 @@ TEST_F(TaskTest, SwitchToMainThreadFromAWorker) {
     engine.RunFrame(0.016f);
     ASSERT_TRUE(task->IsCompleted());
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(TaskTest, AbandonedTasksFreeTheirWaitersWithoutResumingThem) {
+    auto held = std::make_shared<int>(0);
+    bool resumed = false;
+    auto waiter = [](Task<int> inner, std::shared_ptr<int> keep, bool& resumedFlag) -> Task<void> {
+        co_await inner;
+        resumedFlag = true;
+        (void)keep;
+    };
+    Task<void> outer;
+    {
+        TaskCompletionSource<int> source;
+        Task<int> inner = source.task();
+        outer = waiter(inner, held, resumed);
+        EXPECT_EQ(held.use_count(), 2);
+    } // the last source goes unfinished
+    EXPECT_EQ(held.use_count(), 1) << "the waiting coroutine was not freed";
+    EXPECT_FALSE(resumed);
+    ASSERT_TRUE(outer.IsFaulted());
+    EXPECT_THROW(outer.Result(), TaskCanceled);
+
+    // Work posted for a frame that never comes is freed with the engine's queue.
+    auto queued = std::make_shared<int>(0);
+    {
+        Engine shortLived;
+        shortLived.mainThread().Post([queued] {});
+    }
+    EXPECT_EQ(queued.use_count(), 1);
+}
+
+TEST_F(TaskTest, LockstepFramesWaitForPromisedWork) {
+    for (const bool lockstep : {true, false}) {
+        SCOPED_TRACE(lockstep ? "lockstep" : "free running");
+        engine.mainThread().SetLockstep(lockstep);
+        std::atomic<bool> ran{false};
+        MainThreadQueue::Ticket ticket = engine.mainThread().Expect();
+        EXPECT_EQ(engine.mainThread().expected(), 1);
+        std::thread worker([&ran, t = std::move(ticket)]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            t.Post([&ran] { ran = true; });
+        });
+        engine.RunFrame(0.016f);
+        EXPECT_EQ(ran.load(), lockstep);
+        worker.join();
+        engine.RunFrame(0.016f);
+        EXPECT_TRUE(ran.load());
+        EXPECT_EQ(engine.mainThread().expected(), 0);
+    }
+    // A ticket dropped unused releases its frame too.
+    engine.mainThread().SetLockstep(true);
+    { MainThreadQueue::Ticket unused = engine.mainThread().Expect(); }
+    engine.RunFrame(0.016f);
+    EXPECT_EQ(engine.mainThread().expected(), 0);
 }
 
 } // namespace
