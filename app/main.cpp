@@ -48,7 +48,7 @@ int Validate(const CommandLine& cl) {
     return 0;
 }
 
-/// The scene a plain start opens: the menu once it exists, the first level until then.
+/// The scene a plain start opens: the menu, or the first scene there is in a build without it.
 std::string DefaultScene() {
     for (const char* name : {"menu", "Parkour_0", "Sandbox"})
         if (eng::Assets::FindScene(name)) return name;
