@@ -286,7 +286,7 @@ def parkour_levels():
     lv.block(30.5, 40, 3.0, -20, name="Top")
     lv.finish_pad(31.5, 3.0, 0.47)
 
-    lv = level(8, "A short run onto the spring, and a spin to get over the roof's edge.", "City")
+    lv = level(8, "A short run onto the spring flap: it throws you up onto the high roof.", "City")
     lv.pit(20, 32)
     lv.block(20, 22, 0.0, -20, name="Lip")
     lv.ressort(26, 0.0)
