@@ -81,8 +81,10 @@ protected:
         return found;
     }
 
-    /// Plays the winning run in this (child) process, telling the parent about every frame.
-    [[noreturn]] void PlayWinningRun(int tell) const {
+    /// Plays the winning run in this (child) process, telling the parent about every frame. With
+    /// `awaitKill` the child stays after the run instead of exiting, so that a kill that comes late (the
+    /// frames after a win can be quicker than the parent's sleep) still finds it, after a whole save.
+    [[noreturn]] void PlayWinningRun(int tell, bool awaitKill = false) const {
         eng::Prefs prefs(Store());
         HeadlessRun run;
         run.scene = "Parkour_0";
@@ -98,6 +100,8 @@ protected:
         };
         run.stop = [&](const eng::Engine&) { return afterWin >= 0 && ++afterWin > kFramesAfterTheWin; };
         const HeadlessOutcome outcome = RunHeadless(run, prefs);
+        if (awaitKill)
+            for (;;) pause();
         _exit(outcome.status == 0 && afterWin >= 0 ? 0 : 3);
     }
 
@@ -144,7 +148,7 @@ TEST_F(KillDuringWinTest, EveryKillLeavesTheWholeWinOrNoneOfIt) {
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         FreshStore();
-        ChildProcess child([this](int tell) { PlayWinningRun(tell); });
+        ChildProcess child([this](int tell) { PlayWinningRun(tell, true); });
         ASSERT_TRUE(child.started());
         const int aimAt = winFrame - framesBefore(random);
         FrameNote note;

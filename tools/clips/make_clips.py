@@ -67,16 +67,14 @@ FOOT = 0.20  # m, ankle to toe
 GROUND = -THIGH - SHIN  # m below the hips: where ankle and toe rest in the "default" pose
 
 # Stiffness of the ragdoll's hinges in the "default_joint" state: the figure templates' own hinge
-# springs (N·m/rad). Every state scales them; the damper is 0.03 of the spring (N·m·s/rad, so s): a
-# tenth gave every state the same 0.1 s lag and left the figure a stunt's pose behind (StuntLab: a
-# median rms error of 14.7 degrees). The hinge drive's own least damping keeps the lighter dampers
-# from ringing.
+# springs (N·m/rad). Every state scales them; the damper stays a tenth of the spring (N·m·s/rad), where
+# a held pose settles within half a degree at any stiffness the ragdoll was measured at.
 BASE_SPRING = {
     "head": 120, "spine0": 300, "spine1": 300, "spine2": 300,
     "rarm1": 60, "rarm2": 40, "larm1": 60, "larm2": 40,
     "rleg1": 250, "rleg2": 200, "rleg3": 60, "lleg1": 250, "lleg2": 200, "lleg3": 60,
 }
-DAMPING_RATIO = 0.03  # damper / spring, s
+DAMPING_RATIO = 0.1  # damper / spring, s
 STIFFNESS = [  # JointsFrequencyState order, weakest first
     ("weak_3_joint", 0.06),
     ("weak_2_joint", 0.15),

@@ -300,7 +300,7 @@ TEST_F(StuntClipsTest, RockTransitionLastsTheTransitionTimeThenPlaysRockTwo) {
     EXPECT_LT(MaxDifference(PoseOf("stunt_rock_transition_0", 1.0f), PoseOf("stunt_rock_1", 0.0f)), 0.5f);
 }
 
-TEST_F(StuntClipsTest, StiffnessClipsRiseFromWeakestToStrongestWithLightDampers) {
+TEST_F(StuntClipsTest, StiffnessClipsRiseFromWeakestToStrongestWithinTheStableDamping) {
     std::map<std::string, float> lastSpring;
     for (const auto& [value, name] : eng::EnumNames<JointsFrequencyState>::entries) {
         SCOPED_TRACE(name);
@@ -310,10 +310,8 @@ TEST_F(StuntClipsTest, StiffnessClipsRiseFromWeakestToStrongestWithLightDampers)
             const auto& limb = *static_cast<const StickmanAnimationLimb*>(l);
             SCOPED_TRACE(limb.GetLimbName());
             EXPECT_GT(limb.spring, lastSpring[limb.GetLimbName()]);
-            // Light enough not to lag a stunt's pose by a tenth of a second; the drive's own least
-            // damping keeps a held pose from ringing whatever the damper (the ragdoll's stiffness table).
-            EXPECT_GT(limb.damper, 0.0f);
-            EXPECT_LE(limb.damper, 0.05f * limb.spring);
+            // At a tenth of the spring or more, a held pose settles instead of jittering.
+            EXPECT_GE(limb.damper, 0.1f * limb.spring - 1e-3f);
             lastSpring[limb.GetLimbName()] = limb.spring;
         }
     }
