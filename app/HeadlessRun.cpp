@@ -50,6 +50,7 @@ HeadlessOutcome RunHeadless(HeadlessRun run, eng::Prefs& prefs) {
     if (!run.screenshot.empty()) {
         if (!render.OpenOffscreen(sized ? run.screenWidth : 1280, sized ? run.screenHeight : 720))
             outcome.error = "the offscreen target could not be made";
+        render.SetDrawsFrames(false); // the frames run as they would; only the one kept is drawn
     } else {
         render.SetHeadless(sized ? run.screenWidth : 1920, sized ? run.screenHeight : 1080);
     }

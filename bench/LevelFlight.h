@@ -85,6 +85,11 @@ struct LevelFlight {
             engine->RunFrame(kDt);
             ++frames;
         }
+        if (draw && engine) {
+            const eng::RenderSystem& render = eng::RenderSystem::Of(*engine);
+            state.counters["draw_calls"] = double(render.drawCallsLastFrame());
+            state.counters["pieces"] = double(render.piecesLastFrame());
+        }
     }
 
     ~LevelFlight() {

@@ -15,7 +15,8 @@
 //   no faster than the game lets them. The drive's arithmetic thus counts on both sides; a change to the
 //   hinge drive belongs in Drive below too, or the two sides part (the counters show it).
 // Each case reports the bodies, awake bodies and contacts (all, and touching) after its last step, the
-// figures' highest point and their kinetic energy, which read alike on both sides.
+// figures' highest point and their kinetic energy, which read alike on both sides, and `box2d_us`, the time
+// Box2D's own step took (its profile), on average per step: the rest of a game step is the game's work.
 
 #include "engine/animation/Animator.h"
 #include "engine/assets/Resources.h"
@@ -148,15 +149,24 @@ void ReportWorld(b2World& world, benchmark::State& state) {
     state.counters["energy_J"] = double(energy);
 }
 
+/// Box2D's own step, from its profile, µs on average per timed step.
+void ReportBox2DTime(double totalMs, benchmark::State& state) {
+    state.counters["box2d_us"] = benchmark::Counter(totalMs * 1000.0, benchmark::Counter::kAvgIterations);
+}
+
 void BM_GameRagdollStep(benchmark::State& state) {
     Lab lab(int(state.range(0)));
     for (int i = 0; i < kSettleSteps; ++i)
         lab.Frame();
-    for (auto _ : state)
+    double box2dMs = 0.0;
+    for (auto _ : state) {
         lab.Frame();
+        box2dMs += lab.box2d().GetProfile().step;
+    }
     ReportWorld(lab.box2d(), state);
+    ReportBox2DTime(box2dMs, state);
 }
-BENCHMARK(BM_GameRagdollStep)->Arg(1)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameRagdollStep)->Arg(1)->Arg(10)->Arg(50)->Arg(200)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
 // The copy in Box2D alone.
@@ -399,11 +409,15 @@ void BM_RawBox2DStep(benchmark::State& state) {
     RawWorld raw = CopyWorld(lab.box2d());
     for (int i = 0; i < kSettleSteps; ++i)
         RawStep(raw, physics.velocityIterations, physics.positionIterations);
-    for (auto _ : state)
+    double box2dMs = 0.0;
+    for (auto _ : state) {
         RawStep(raw, physics.velocityIterations, physics.positionIterations);
+        box2dMs += raw.world->GetProfile().step;
+    }
     ReportWorld(*raw.world, state);
+    ReportBox2DTime(box2dMs, state);
 }
-BENCHMARK(BM_RawBox2DStep)->Arg(1)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBox2DStep)->Arg(1)->Arg(10)->Arg(50)->Arg(200)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -28,8 +28,9 @@ inline ReadContext At(const ReadContext& ctx, size_t index) {
 inline bool OnlyKnownFields(const Json& j, std::initializer_list<const char*> allowed,
                             const ReadContext& ctx) {
     bool ok = true;
-    for (const auto& [key, value] : j.items())
-        if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; })) {
+    for (const auto& member : j.items())
+        if (const std::string& key = member.key();
+            std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; })) {
             At(ctx, key).Error("unknown field");
             ok = false;
         }

@@ -248,7 +248,7 @@ bool ReadCurveObject(const Json& j, Curve& curve, const ReadContext& ctx,
         } else if (key == "postWrapMode") {
             ok = Codec<WrapMode>::Read(value, result.postWrapMode, At(ctx, key)) && ok;
         } else if (key != "keys" && std::none_of(extraKeys.begin(), extraKeys.end(),
-                                                 [&](const char* k) { return key == k; })) {
+                                                 [&name = key](const char* k) { return name == k; })) {
             At(ctx, key).Error("unknown field");
             ok = false;
         }

@@ -177,7 +177,9 @@ bool ReadObjectFields(const std::vector<FieldInfo>& fields, void* owner, const J
         return false;
     }
     bool ok = true;
-    for (const auto& [key, value] : j.items()) {
+    for (const auto& member : j.items()) {
+        const std::string& key = member.key();
+        const Json& value = member.value();
         ReadContext item = ctx;
         item.field = ctx.field.empty() ? key : ctx.field + "." + key;
         const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& f) { return f.name == key; });

@@ -489,11 +489,16 @@ void ReadFixedDeltaTime(const Json& j, float& v, const ReadContext& ctx) {
 } // namespace
 
 bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string>& errors, bool asTemplates) {
+    const auto json = ReadJsonFile(file, errors);
+    return json && LoadScene(engine, *json, file.string(), errors, asTemplates);
+}
+
+bool LoadScene(Engine& engine, const Json& scene, const std::string& file, std::vector<std::string>& errors,
+               bool asTemplates) {
     const size_t before = errors.size();
-    auto json = ReadJsonFile(file, errors);
-    if (!json) return false;
+    const Json* json = &scene; // the scene's document, read from `file`
     ReadContext ctx;
-    ctx.file = file.string();
+    ctx.file = file;
     ctx.errors = &errors;
     if (!json->is_object() || !json->contains("objects") || !(*json)["objects"].is_array()) {
         ctx.Error("a scene is an object with a list \"objects\"");
@@ -526,7 +531,7 @@ bool LoadSceneFile(Engine& engine, const fs::path& file, std::vector<std::string
         engine.time().SetFixedDeltaTime(settings.fixedDeltaTime);
     }
     Builder builder(engine, errors, asTemplates);
-    for (const Json& node : (*json)["objects"]) builder.Build(node, file.string(), nullptr, nullptr);
+    for (const Json& node : (*json)["objects"]) builder.Build(node, file, nullptr, nullptr);
     if (builder.ResolveReferences()) builder.RunChecks();
     const std::vector<SceneObject*> roots = builder.roots();
     if (errors.size() != before) {

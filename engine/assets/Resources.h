@@ -50,6 +50,9 @@ SceneSettings& CurrentSceneSettings();
 /// With `asTemplates` the objects are built inert (no handlers run), for validation.
 bool LoadSceneFile(Engine& engine, const std::filesystem::path& file, std::vector<std::string>& errors,
                    bool asTemplates = false);
+/// The same for a scene already read; `file` names it in messages.
+bool LoadScene(Engine& engine, const Json& scene, const std::string& file, std::vector<std::string>& errors,
+               bool asTemplates = false);
 
 /// Builds one object hierarchy from a template or object node. Returns the root or none on error.
 SceneObject* BuildObject(Engine& engine, const Json& node, const std::string& file, std::vector<std::string>& errors,

@@ -27,8 +27,35 @@ SDL_Color ToSdl(Color c) {
 
 /// Most vertices one batch collects before it is handed over.
 constexpr size_t kMaxBatchVertices = 16384;
+/// Atlas pages are this many px square; pictures of at most kAtlasLargest px a side go on them, each
+/// ringed by kAtlasGutter px of its own edge pixels so that filtering at its edge reads what it would
+/// read on a texture of its own.
+constexpr int kAtlasPageSize = 1024;
+constexpr int kAtlasLargest = 256;
+constexpr int kAtlasGutter = 1;
 /// Text textures unused for this many frames are dropped.
 constexpr int64_t kTextKeepFrames = 120;
+/// Two triangles over the corners of a quad in the order top-left, top-right, bottom-right,
+/// bottom-left: the order in which the software renderer recognises a rectangle and copies it,
+/// filtered, instead of sampling triangles at the nearest texel.
+constexpr std::array<int, 6> kQuadIndices{0, 1, 2, 0, 2, 3};
+
+/// The axes on the screen (y down) of a frame turned `angle` degrees counter-clockwise: `across` to
+/// its right, `down` to its bottom. A whole quarter turn is exact, so that the frame stays square to
+/// the pixels.
+void ScreenAxes(float angle, Vec2& across, Vec2& down) {
+    const float quarterTurns = angle / 90.0f;
+    if (std::abs(quarterTurns - std::round(quarterTurns)) < 1e-4f) {
+        static constexpr std::array<Vec2, 4> kAcross{Vec2{1, 0}, Vec2{0, -1}, Vec2{-1, 0}, Vec2{0, 1}};
+        const int turn = int(std::lround(quarterTurns)) & 3;
+        across = kAcross[size_t(turn)];
+        down = {-across.y, across.x};
+        return;
+    }
+    const float radians = angle * kDeg2Rad;
+    across = {std::cos(radians), -std::sin(radians)};
+    down = {std::sin(radians), std::cos(radians)};
+}
 
 } // namespace
 
@@ -87,6 +114,9 @@ void RenderSystem::DestroyTextures() {
     batchTexture_ = nullptr;
     textures_.clear();
     texts_.clear();
+    for (AtlasPage& page : atlas_)
+        SDL_DestroyTexture(page.texture);
+    atlas_.clear();
 }
 
 void RenderSystem::Close() {
@@ -202,7 +232,7 @@ int RenderSystem::displayRefreshRate() const {
 // --- Frames -----------------------------------------------------------------------------------
 
 void RenderSystem::Render() {
-    if (mode_ == RenderMode::Headless) {
+    if (mode_ == RenderMode::Headless || !drawsFrames_) {
         EvictUnusedText(); // texts measured for layout are cached here too
         return;
     }
@@ -229,6 +259,7 @@ std::vector<Renderer*> RenderSystem::SortedRenderers() const {
 void RenderSystem::DrawScene() {
     if (!renderer_) return;
     ++framesDrawn_;
+    drawCalls_ = pieces_ = 0;
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
 
@@ -269,6 +300,8 @@ void RenderSystem::DrawScene() {
             SDL_RenderSetClipRect(renderer_, nullptr);
         }
     }
+    drawCallsLastFrame_ = drawCalls_;
+    piecesLastFrame_ = pieces_;
 }
 
 void RenderSystem::DrawCameraView(const Camera& camera, const Rect& target) {
@@ -384,13 +417,59 @@ std::unique_ptr<Texture> RenderSystem::MakeTexture(std::string name, SDL_Surface
     return std::make_unique<Texture>(std::move(name), surface->w, surface->h, texture, border);
 }
 
+std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_Surface* surface,
+                                                    Border border) {
+    const int w = surface->w, h = surface->h;
+    if (!renderer_ || w > kAtlasLargest || h > kAtlasLargest || w <= 0 || h <= 0) return nullptr;
+    const int slotW = w + 2 * kAtlasGutter, slotH = h + 2 * kAtlasGutter;
+    AtlasPage* page = atlas_.empty() ? nullptr : &atlas_.back();
+    if (page && page->shelfX + slotW > kAtlasPageSize) {
+        page->shelfX = 0;
+        page->shelfY += page->shelfHeight;
+        page->shelfHeight = 0;
+    }
+    if (!page || page->shelfY + slotH > kAtlasPageSize) {
+        SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                                 kAtlasPageSize, kAtlasPageSize);
+        if (!texture) {
+            Log::Error(std::string("Cannot make an atlas page: ") + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        const std::vector<uint32_t> clear(size_t(kAtlasPageSize) * kAtlasPageSize, 0u);
+        SDL_UpdateTexture(texture, nullptr, clear.data(), kAtlasPageSize * 4);
+        atlas_.push_back({texture});
+        page = &atlas_.back();
+    }
+    SDL_Surface* converted =
+        SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!converted) return nullptr;
+    std::vector<uint32_t> slot(size_t(slotW) * size_t(slotH));
+    for (int y = 0; y < slotH; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(converted->pixels) +
+                                                            std::clamp(y - kAtlasGutter, 0, h - 1) * converted->pitch);
+        for (int x = 0; x < slotW; ++x)
+            slot[size_t(y) * size_t(slotW) + size_t(x)] = row[std::clamp(x - kAtlasGutter, 0, w - 1)];
+    }
+    SDL_FreeSurface(converted);
+    const SDL_Rect at{page->shelfX, page->shelfY, slotW, slotH};
+    if (SDL_UpdateTexture(page->texture, &at, slot.data(), slotW * 4) != 0) return nullptr;
+    page->shelfX += slotW;
+    page->shelfHeight = std::max(page->shelfHeight, slotH);
+    return std::make_unique<Texture>(std::move(name), w, h, page->texture, at.x + kAtlasGutter,
+                                     at.y + kAtlasGutter, kAtlasPageSize, kAtlasPageSize, border);
+}
+
 const Texture* RenderSystem::GetTexture(std::string_view name) {
     if (auto it = textures_.find(name); it != textures_.end()) return it->second.get();
     std::unique_ptr<Texture> texture;
     if (const ArtEntry* entry = Art::Find(name)) {
         // The cache's surface is only read while the texture copies it.
-        if (const SDL_Surface* surface = Art::Surface(name))
-            texture = MakeTexture(std::string(name), const_cast<SDL_Surface*>(surface), entry->border);
+        if (const SDL_Surface* surface = Art::Surface(name)) {
+            texture = PlaceOnAtlas(std::string(name), surface, entry->border);
+            if (!texture) texture = MakeTexture(std::string(name), const_cast<SDL_Surface*>(surface), entry->border);
+        }
     } else if (const auto file = Assets::FindResource(name); file && file->extension() == ".png") {
         if (SDL_Surface* loaded = IMG_Load(file->string().c_str())) {
             texture = MakeTexture(std::string(name), loaded, {});
@@ -442,20 +521,24 @@ void RenderSystem::Flush() {
     }
     SDL_RenderGeometry(renderer_, batchTexture_, batchVertices_.data(), int(batchVertices_.size()),
                        batchIndices_.data(), int(batchIndices_.size()));
+    ++drawCalls_;
     batchVertices_.clear();
     batchIndices_.clear();
 }
 
-void RenderSystem::Batch(SDL_Texture* texture, std::span<const Vertex> vertices,
+void RenderSystem::Batch(const Texture& texture, std::span<const Vertex> vertices,
                          std::span<const int> indices) {
     if (!renderer_ || vertices.empty() || indices.empty()) return;
-    if (texture != batchTexture_ || batchVertices_.size() + vertices.size() > kMaxBatchVertices) {
+    if (texture.sdl() != batchTexture_ || batchVertices_.size() + vertices.size() > kMaxBatchVertices) {
         Flush();
-        batchTexture_ = texture;
+        batchTexture_ = texture.sdl();
     }
+    ++pieces_;
     const int base = int(batchVertices_.size());
-    for (const Vertex& v : vertices)
-        batchVertices_.push_back({{v.position.x, v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
+    for (const Vertex& v : vertices) {
+        const Vec2 uv = texture.OnTexture(v.uv);
+        batchVertices_.push_back({{v.position.x, v.position.y}, ToSdl(v.color), {uv.x, uv.y}});
+    }
     for (int i : indices)
         if (i >= 0 && size_t(i) < vertices.size()) batchIndices_.push_back(base + i);
 }
@@ -470,27 +553,24 @@ void RenderSystem::DrawQuad(const Quad& quad) {
     if (quad.center.x + reach < 0.0f || quad.center.y + reach < 0.0f ||
         quad.center.x - reach > float(width_) || quad.center.y - reach > float(height_))
         return;
-    // A copy rather than two triangles: every renderer, the software one included, filters copies
-    // (scaled and turned) smoothly, while triangles are sampled at the nearest texel there.
-    Flush();
-    SDL_Texture* sdl = texture->sdl();
-    const SDL_Color c = ToSdl(quad.color);
-    SDL_SetTextureColorMod(sdl, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(sdl, c.a);
-    const float tw = float(texture->width()), th = float(texture->height());
-    const SDL_Rect source{int(std::lround(quad.uv.x * tw)), int(std::lround(quad.uv.y * th)),
-                          std::max(1, int(std::lround(quad.uv.width * tw))),
-                          std::max(1, int(std::lround(quad.uv.height * th)))};
-    const SDL_FRect target{quad.center.x - hx, quad.center.y - hy, quad.size.x, quad.size.y};
-    const int flip = (quad.flipX ? SDL_FLIP_HORIZONTAL : 0) | (quad.flipY ? SDL_FLIP_VERTICAL : 0);
-    if (quad.angle == 0.0f && flip == 0)
-        SDL_RenderCopyF(renderer_, sdl, &source, &target);
-    else // SDL turns clockwise on the screen
-        SDL_RenderCopyExF(renderer_, sdl, &source, &target, -double(quad.angle), nullptr,
-                          SDL_RendererFlip(flip));
-    // Triangles drawn later with this texture carry their own colours.
-    SDL_SetTextureColorMod(sdl, 255, 255, 255);
-    SDL_SetTextureAlphaMod(sdl, 255);
+    // Two triangles in the batch, their colour in the corners. The software renderer copies one
+    // square to the screen as a filtered rectangle; turned, it samples the nearest texel.
+    Vec2 across, down;
+    ScreenAxes(quad.angle, across, down);
+    const Vec2 x = across * hx, y = down * hy;
+    // At least one texel across: the middle of a picture whose borders meet (a bar's frame as tall as
+    // its two borders) is the one row where they meet, stretched.
+    const float texelU = 1.0f / float(std::max(1, texture->width()));
+    const float texelV = 1.0f / float(std::max(1, texture->height()));
+    float u0 = quad.uv.x, u1 = quad.uv.x + std::max(quad.uv.width, texelU);
+    float v0 = quad.uv.y, v1 = quad.uv.y + std::max(quad.uv.height, texelV);
+    if (quad.flipX) std::swap(u0, u1);
+    if (quad.flipY) std::swap(v0, v1);
+    const std::array<Vertex, 4> corners{Vertex{quad.center - x - y, quad.color, {u0, v0}},
+                                        Vertex{quad.center + x - y, quad.color, {u1, v0}},
+                                        Vertex{quad.center + x + y, quad.color, {u1, v1}},
+                                        Vertex{quad.center - x + y, quad.color, {u0, v1}}};
+    Batch(*texture, corners, kQuadIndices);
 }
 
 void RenderSystem::DrawRect(const Rect& rect, Color color) {
@@ -520,10 +600,8 @@ void RenderSystem::DrawNineSlice(const Quad& frame, float borderScale) {
     // A frame turned by a whole quarter turn is still a rectangle on the screen.
     const float quarterTurns = frame.angle / 90.0f;
     const bool squareToScreen = std::abs(quarterTurns - std::round(quarterTurns)) < 1e-4f;
-    // The frame's own axes on the screen (y down): across to its right, down to its bottom.
-    const float radians = frame.angle * kDeg2Rad;
-    const Vec2 across{std::cos(radians), -std::sin(radians)};
-    const Vec2 down{std::sin(radians), std::cos(radians)};
+    Vec2 across, down;
+    ScreenAxes(frame.angle, across, down);
 
     float left = b.left * borderScale, right = b.right * borderScale;
     float top = b.top * borderScale, bottom = b.bottom * borderScale;
@@ -594,7 +672,7 @@ void RenderSystem::DrawTriangles(const Texture* texture, std::span<const Vertex>
     if (!renderer_) return;
     if (!texture) texture = GetTexture("white");
     if (!texture || !texture->sdl()) return;
-    Batch(texture->sdl(), vertices, indices);
+    Batch(*texture, vertices, indices);
 }
 
 void RenderSystem::DrawLine(Vec2 a, Vec2 b, float width, Color ca, Color cb) {

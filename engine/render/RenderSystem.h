@@ -84,6 +84,16 @@ public:
     void DrawCameraView(const Camera& camera, const Rect& target);
     /// Frames drawn so far.
     int64_t framesDrawn() const { return framesDrawn_; }
+    /// Whether Render() draws the frames (the default). Off, the frames still run as they would, the
+    /// target keeps its last picture and only SaveScreenshot and DrawScene draw: a screenshot after
+    /// many frames draws only the one it keeps.
+    bool drawsFrames() const { return drawsFrames_; }
+    void SetDrawsFrames(bool draws) { drawsFrames_ = draws; }
+    /// Renderer calls that drew triangles in the last frame drawn: one per run of pieces that share
+    /// a texture and a clip.
+    int drawCallsLastFrame() const { return drawCallsLastFrame_; }
+    /// Pieces (quads, strokes, meshes) those calls drew.
+    int piecesLastFrame() const { return piecesLastFrame_; }
 
     // --- Screenshots --------------------------------------------------------------------------
     /// Draws the scene now and writes it to `file` as PNG before returning.
@@ -174,15 +184,23 @@ private:
         DebugDrawer draw;
     };
     class ScreenDebugDraw;
+    /// A texture that generated pictures share, filled shelf by shelf from its top-left corner.
+    struct AtlasPage {
+        SDL_Texture* texture = nullptr;
+        int shelfX = 0, shelfY = 0, shelfHeight = 0; // px: where the next picture goes
+    };
 
     void Close();
     void DestroyTextures();
     void UpdateScreenSize();
     void Flush();
-    void Batch(SDL_Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices);
+    void Batch(const Texture& texture, std::span<const Vertex> vertices, std::span<const int> indices);
     TextEntry* Text(std::string_view text, const TextStyle& style, float wrapWidth);
     void EvictUnusedText();
     std::unique_ptr<Texture> MakeTexture(std::string name, SDL_Surface* surface, Border border);
+    /// The picture on an atlas page (a new page when the last is full); none when it is too large
+    /// to share one or cannot be copied there.
+    std::unique_ptr<Texture> PlaceOnAtlas(std::string name, const SDL_Surface* surface, Border border);
 
     Engine& engine_;
     RenderMode mode_ = RenderMode::Headless;
@@ -196,6 +214,7 @@ private:
     SDL_Surface* surface_ = nullptr; // the offscreen target
 
     std::map<std::string, std::unique_ptr<Texture>, std::less<>> textures_; // none: unknown name
+    std::vector<AtlasPage> atlas_;
     std::map<std::string, TextEntry, std::less<>> texts_;
     FontLibrary fonts_;
 
@@ -215,6 +234,11 @@ private:
     std::vector<Rect> clips_;
 
     int64_t framesDrawn_ = 0;
+    bool drawsFrames_ = true;
+    int drawCalls_ = 0; // in the frame being drawn
+    int pieces_ = 0;
+    int drawCallsLastFrame_ = 0;
+    int piecesLastFrame_ = 0;
     ScreenshotWriter writer_;
 };
 

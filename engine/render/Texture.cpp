@@ -7,8 +7,15 @@ namespace eng {
 Texture::Texture(std::string name, int width, int height, SDL_Texture* texture, Border border)
     : name_(std::move(name)), width_(width), height_(height), texture_(texture), border_(border) {}
 
+Texture::Texture(std::string name, int width, int height, SDL_Texture* page, int x, int y, int pageWidth,
+                 int pageHeight, Border border)
+    : name_(std::move(name)), width_(width), height_(height), texture_(page), ownsTexture_(false),
+      area_{float(x) / float(pageWidth), float(y) / float(pageHeight), float(width) / float(pageWidth),
+            float(height) / float(pageHeight)},
+      border_(border) {}
+
 Texture::~Texture() {
-    if (texture_) SDL_DestroyTexture(texture_);
+    if (texture_ && ownsTexture_) SDL_DestroyTexture(texture_);
 }
 
 } // namespace eng

@@ -12,6 +12,8 @@
 #include "game/outfit/OutfitItemButton.h"
 #include "game/outfit/OutfitPropertyDisplayer.h"
 #include "game/player/StickmanPlayer.h"
+#include "game/services/AdManager.h"
+#include "game/services/MAnalytics.h"
 #include "game/stickman/StickmanAnimationController.h"
 #include "game/ui/CanvasManager.h"
 #include "game/ui/DialogWindow.h"
@@ -84,6 +86,8 @@ void OutfitCanvasManager::OnCreate() {
 
 void OutfitCanvasManager::Activate(bool activate) {
     FadeAlpha(activate, nullptr, 0);
+    // The banner would cover the shop's lists: it is hidden while the screen is open.
+    if (auto* ads = Tavrin::Monetization::AdManager::instance.Get()) ads->EnableBanner(!activate);
     if (InGameCanvasController* hud = Display()) hud->FadeAlpha(!activate);
     for (const eng::Ref<eng::Camera>& camera : {canvasCamera, outfitCamera})
         if (eng::Camera* c = camera.Get()) c->sceneObject().SetActive(activate);
@@ -376,6 +380,8 @@ void OutfitCanvasManager::PurchaseSelectedItem() {
                                                  GameData& data = *GameData::instance();
                                                  if (!bought || data.money() < bought->price) return;
                                                  data.SetMoneyUnsaved(data.money() - bought->price);
+                                                 if (MAnalytics* analytics = MAnalytics::inst.Get())
+                                                     analytics->Analytics_SendEvent_BuyItem("oufit", bought->outfitItemName);
                                                  OutfitItemTypeData& type = items[size_t(id / kSeparator)];
                                                  if (OutfitItemData* worn = GetItem(type.equipedItemID))
                                                      worn->state = OutfitItemPurchaseState::unlocked;

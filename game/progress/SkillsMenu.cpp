@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/GameData.h"
+#include "game/services/MAnalytics.h"
 #include "game/ui/UIFader.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ float SkillsMenu::UsedValue(std::span<const SkillPeace> skills) {
     return skills.empty() ? 1.0f : skills[size_t(LastUsed(skills))].value;
 }
 
-void SkillsMenu::RollCoinSkill(std::vector<SkillPeace>& skills, int direction) {
+void SkillsMenu::RollCoinSkill(std::vector<SkillPeace>& skills, int direction, const char* subType) {
     const int a = LastUsed(skills);
     if (direction == -1) {
         if (a < 1) eng::Log::Info(kCantPerformAction);
@@ -103,6 +104,7 @@ void SkillsMenu::RollCoinSkill(std::vector<SkillPeace>& skills, int direction) {
                 next.state = kUsed;
                 data.SetMoneyUnsaved(balance - next.price); // saved with the levels below
                 if (eng::Text* text = moneyText.Get()) text->text = std::to_string(data._money) + "$";
+                if (MAnalytics* analytics = MAnalytics::inst.Get()) analytics->Analytics_SendEvent_BuyItem("skill", subType);
             }
         }
     }
@@ -110,9 +112,9 @@ void SkillsMenu::RollCoinSkill(std::vector<SkillPeace>& skills, int direction) {
     UpdateIndicators();
 }
 
-void SkillsMenu::RollForceSkill(int direction) { RollCoinSkill(jumpForceSkills, direction); }
+void SkillsMenu::RollForceSkill(int direction) { RollCoinSkill(jumpForceSkills, direction, "jump"); }
 
-void SkillsMenu::RollRotateSkill(int direction) { RollCoinSkill(rotateForceSkills, direction); }
+void SkillsMenu::RollRotateSkill(int direction) { RollCoinSkill(rotateForceSkills, direction, "rotate"); }
 
 void SkillsMenu::RollBloodSkill(int direction) {
     const int a = LastUsed(bloodAmountSkills);

@@ -90,8 +90,8 @@ public:
     static float BloodAmountValue();
 
 private:
-    /// Steps a skill bought with coins.
-    void RollCoinSkill(std::vector<SkillPeace>& skills, int direction);
+    /// Steps a skill bought with coins; subType names it in the purchase event ("jump", "rotate").
+    void RollCoinSkill(std::vector<SkillPeace>& skills, int direction, const char* subType);
     eng::Routine WaitThenNothing();
     eng::Routine GrantLater();
 };

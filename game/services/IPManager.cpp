@@ -72,9 +72,16 @@ eng::Routine IPManager::Lookup(GeoLocationRequest request) {
         if (request.callback) request.callback(result);
         co_return;
     }
+    eng::WebClient& client = eng::WebClient::Of(engine());
+    if (!client.settings().online) {
+        // A run kept off the network on purpose (a headless run, a test) asks nothing; no lookup failed.
+        eng::Log::Info("IPManager: the run is offline; no geolocation is asked");
+        if (request.callback) request.callback(result);
+        co_return;
+    }
     eng::WebRequestOptions options;
     options.maxBytes = kMaxAnswer;
-    const std::shared_ptr<eng::WebRequest> web = eng::WebClient::Of(engine()).Get(address, options);
+    const std::shared_ptr<eng::WebRequest> web = client.Get(address, options);
     // The wait holds a plain pointer: the compiler copies what is written inside co_await carelessly,
     // and the frame keeps the request alive anyway.
     const eng::WebRequest* pending = web.get();

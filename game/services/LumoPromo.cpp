@@ -178,9 +178,15 @@ eng::Routine LumoPromo::LoadRoutine(std::string configURL) {
         eng::Log::Error("[LumoPromo] Config Request Error: not an https address");
         co_return;
     }
+    eng::WebClient& client = eng::WebClient::Of(engine());
+    if (!client.settings().online) {
+        // A run kept off the network on purpose asks nothing: the window just never becomes ready.
+        eng::Log::Info("[LumoPromo] The run is offline; no promotion is loaded");
+        co_return;
+    }
     eng::WebRequestOptions options;
     options.maxBytes = kMaxConfigBytes;
-    const std::shared_ptr<eng::WebRequest> request = eng::WebClient::Of(engine()).Get(configURL, options);
+    const std::shared_ptr<eng::WebRequest> request = client.Get(configURL, options);
     // The waits hold plain pointers: the compiler copies what is written inside co_await carelessly,
     // and the routine's frame keeps the requests alive.
     const eng::WebRequest* pendingConfig = request.get();

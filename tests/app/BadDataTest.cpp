@@ -20,6 +20,7 @@
 #include "app/HeadlessRun.h"
 #include "app/Report.h"
 #include "engine/assets/Resources.h"
+#include "engine/core/Log.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Prefs.h"
 
@@ -47,6 +48,7 @@ int PlayHeadless(const std::vector<std::string>& args) {
         std::cerr << "flipfall: " << error << '\n';
         return 2;
     }
+    eng::Log::SetEcho(true, eng::LogLevel::Error); // as the executable's headless runs do
     eng::DataFolder::SetOverride(cl->dataDir);
     eng::Prefs prefs(eng::DataFolder::Ensure() / eng::Prefs::kFileName);
     HeadlessRun run;
@@ -126,6 +128,7 @@ TEST(BadDataTest, NothingInADataFileAnInputFileOrTheStoreCrashesTheGame) {
         std::function<void(const fs::path& store)> prepare;    // the store before the run
         int status;                                            // how the run ends
         std::string says;                                      // in the report, or on stderr
+        bool alsoOnStderr = false;                             // what the report says, stderr says too
     };
     const std::vector<Case> cases = {
         {"a number beyond double range in a scene", {{"s.json", OneObjectScene(R"({"position": [1e999, 0]})")}},
@@ -147,7 +150,7 @@ TEST(BadDataTest, NothingInADataFileAnInputFileOrTheStoreCrashesTheGame) {
          },
          0, "\"name\": \"\xef\xbf\xbd( \xef\xbf\xbd\""},
         {"a scene transition template that fails to load", {{"assets/Resources/UI/SceneTransitionCanvas.json", "{"}},
-         level, "", nullptr, 0, "SceneTransitionCanvas.json: not valid JSON"},
+         level, "", nullptr, 0, "SceneTransitionCanvas.json: not valid JSON", true},
         {"a collider size beyond float range", {{"s.json", Crate("[0, 0]", "0", "[1e39, 1]")}}, "{dir}/s.json", "",
          nullptr, 1, "field 'size[0]': 1e+39 is out of range"},
         {"a position beyond float range", {{"s.json", Crate("[1e308, 0]", "0", "[1, 1]")}}, "{dir}/s.json", "",
@@ -191,6 +194,9 @@ TEST(BadDataTest, NothingInADataFileAnInputFileOrTheStoreCrashesTheGame) {
         // The report is whole and readable, whatever it quotes.
         EXPECT_TRUE(nlohmann::json::accept(played.reportText)) << "report: '" << played.reportText << "'";
         EXPECT_NE(played.reportText.find(c.says), std::string::npos) << played.reportText.substr(0, 4000);
+        if (c.alsoOnStderr) {
+            EXPECT_NE(played.stderrText.find(c.says), std::string::npos) << played.stderrText;
+        }
     }
     fs::remove_all(root);
 }

@@ -14,8 +14,11 @@
 #include "game/player/StickmanPlayer.h"
 #include "game/stickman/StickmanAnimationController.h"
 #include "game/stickman/StickmanPhysicsAnimation.h"
+#include "sdk/ads/MediatorAds.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,6 +106,10 @@ TEST(MenuFlow, AStarDraggedOntoACellIsBoughtAndStartsFromThatCellInTheNextLevel)
         EXPECT_EQ(prefs.GetString("cell_0"), "stunt_flip_0");
         EXPECT_EQ(prefs.GetInt("purchase_stunt_star_0"), c.moneyAfter != c.money);
         EXPECT_EQ(prefs.GetInt("money"), c.moneyAfter);
+        // A purchase, and only a purchase, is reported with the stunt's technical name.
+        const nlohmann::ordered_json bought = {{"event", "buy_stunt"}, {"subType", "stunt_star_0"}};
+        EXPECT_EQ(report["analytics"],
+                  c.moneyAfter != c.money ? nlohmann::ordered_json::array({bought}) : nlohmann::ordered_json::array());
         if (c.moneyAfter == c.money) continue;
         // The next level's second stunt button is the star.
         const auto level = Play("Parkour_0", R"({"at": 0.5, "down": "ui:RunStartButton"},
@@ -149,13 +156,28 @@ Worn WornOn(const IStickmanSkeletonHolder& figure) {
 TEST(MenuFlow, AnOutfitBoughtInTheMenuIsWornBeforeTheRunAndByTheRagdollAfterTakeOff) {
     eng::Prefs prefs;
     prefs.SetInt("money", 5000);
-    // The steel gauntlets: the arms tab, the item, buy, yes.
-    Play("menu", std::string(kAccept) + R"(,
+    // The steel gauntlets: the arms tab, the item, buy, yes, and back to the menu. The banner would
+    // cover the screen's lists: it is down while the screen is open and up again after.
+    std::vector<std::pair<double, bool>> banner; // (real s, banner up)
+    const auto shop = Play("menu", std::string(kAccept) + R"(,
         {"at": 1.0, "tap": "ui:OutfitsButton"}, {"at": 1.8, "tap": "ui:OutfitTab2"},
         {"at": 2.3, "tap": "ui:OutfitItem_203"}, {"at": 2.8, "tap": "ui:BuyItemButton"},
-        {"at": 3.5, "tap": "ui:DoubleButtonGroup/Button1"})", 300, prefs);
+        {"at": 3.5, "tap": "ui:DoubleButtonGroup/Button1"}, {"at": 4.2, "tap": "ui:OutfitCanvas/BackButton"})", 300, prefs,
+        [&](const eng::Engine& engine) {
+            if (const auto* ads = engine.GetSystem<mediator::Ads>()) banner.emplace_back(engine.time().realtime(), ads->bannerVisible());
+            return false;
+        }).report;
     EXPECT_EQ(prefs.GetInt("type_item_2"), 203);
     EXPECT_EQ(prefs.GetInt("money"), 3000);
+    EXPECT_EQ(shop["analytics"], nlohmann::ordered_json::array({{{"event", "buy_oufit"}, {"subType", "Steel Gauntlets"}}}));
+    auto bannerAt = [&](double t) {
+        for (const auto& [at, up] : banner)
+            if (at >= t) return up;
+        return false;
+    };
+    EXPECT_TRUE(bannerAt(0.9)) << "the menu shows the banner";
+    EXPECT_FALSE(bannerAt(2.0)) << "the outfit screen hides it";
+    EXPECT_TRUE(bannerAt(4.8)) << "closing the screen shows it again";
 
     Worn twinBefore, ragdollBefore, twinAfter, ragdollAfter;
     bool tookOff = false;

@@ -110,6 +110,55 @@ TEST_F(OffscreenTest, ScreenshotShowsSpriteLineAndParticlesWhereTheCameraPutsThe
     EXPECT_TRUE(Near(image->At(10, 170), kSky));
 }
 
+TEST_F(OffscreenTest, SpritesOfTheGeneratedArtShareOneDrawCallAndKeepTheirColours) {
+    // Forty sprites of four pictures in four colours, a picture and a colour change at every step of
+    // the drawing order, turned and flipped ones among them, and a nine-sliced panel on top.
+    const std::array<const char*, 4> pictures{"box", "circle", "limb", "box-rounded"};
+    const std::array<Color, 4> colours{kRed, kBlue, kGreen, Color{0.9f, 0.8f, 0.1f, 1.0f}};
+    std::vector<SpriteRenderer*> sprites;
+    for (int i = 0; i < 40; ++i) {
+        SpriteRenderer* s = AddSprite("piece", {float(i % 8) * 1.5f - 5.25f, 1.5f - float(i / 8), 0},
+                                      {0.9f, 0.9f}, colours[size_t(i % 4)], i);
+        s->sprite = pictures[size_t(i % 4)];
+        s->flipX = i % 3 == 0;
+        if (i % 5 == 4) s->transform().SetAngle(30.0f);
+        sprites.push_back(s);
+    }
+    SpriteRenderer* panel = AddSprite("panel", {0, -3, 0}, {6, 1}, kBlue, 100);
+    panel->sprite = "box-rounded";
+    panel->drawMode = SpriteDrawMode::Sliced;
+
+    engine.RunFrame(1.0f / 60.0f);
+    EXPECT_EQ(render.drawCallsLastFrame(), 1);
+    const Bitmap image = render.ReadPixels();
+    const CameraView view = camera->View();
+    for (int i : {0, 1, 2, 3, 4, 9, 38}) {
+        const Vec2 at = view.WorldToScreen(sprites[size_t(i)]->transform().position().xy());
+        EXPECT_TRUE(Near(image.At(int(at.x), int(at.y)), colours[size_t(i % 4)])) << "sprite " << i;
+    }
+    const Vec2 middle = view.WorldToScreen({0, -3});
+    EXPECT_TRUE(Near(image.At(int(middle.x), int(middle.y)), kBlue));
+}
+
+TEST_F(OffscreenTest, FramesThatAreNotDrawnStillRunAndTheScreenshotDrawsTheLastOne) {
+    SpriteRenderer* box = AddSprite("box", {0, 0, 0}, {1, 1}, kRed);
+    render.SetDrawsFrames(false);
+    for (int i = 0; i < 5; ++i) {
+        box->transform().SetPosition({float(i), 0, 0});
+        engine.RunFrame(1.0f / 60.0f);
+    }
+    EXPECT_EQ(render.framesDrawn(), 0);
+    EXPECT_EQ(engine.time().frameCount(), 5);
+    const auto file = dir / "last.png";
+    ASSERT_TRUE(render.SaveScreenshot(file));
+    EXPECT_EQ(render.framesDrawn(), 1);
+    std::string error;
+    const auto image = ReadPng(file, error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_TRUE(Near(image->At(160 + 4 * 18, 90), kRed)); // where the last frame put it
+    EXPECT_TRUE(Near(image->At(160, 90), kSky));
+}
+
 TEST_F(OffscreenTest, SpritesTurnCounterClockwise) {
     SpriteRenderer* bar = AddSprite("bar", {0, 0, 0}, {3, 0.5f}, kRed);
     bar->transform().SetAngle(45.0f);

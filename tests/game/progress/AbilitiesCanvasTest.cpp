@@ -7,6 +7,7 @@
 #include "game/core/GameData.h"
 #include "game/progress/AbilityIndicator.h"
 #include "game/ui/DialogWindow.h"
+#include "tests/support/ReadyAnalytics.h"
 
 #include <gtest/gtest.h>
 
@@ -167,12 +168,16 @@ TEST_F(AbilitiesCanvasTest, AnExactBalanceBuysAndOneCoinLessShowsTheNotification
     Run();
     EXPECT_FALSE(dialog->canvasRoot->activeSelf());
 
+    // Only the purchase is reported, with the ability's name.
+    const beacon::Analytics& analytics = testsupport::ReadyAnalytics(engine, kDt);
     GameData::instance()->money(price);
     Tap("health", +1);
     EXPECT_EQ(prop("health").progress[0], 2);
     EXPECT_EQ(money(), 0);
     Run();
     EXPECT_FALSE(dialog->canvasRoot->activeSelf());
+    ASSERT_EQ(analytics.events().size(), 1u);
+    EXPECT_EQ(beacon::Analytics::EventJson(analytics.events()[0]), R"({"event":"buy_ability","parameters":{"subType":"health"}})");
 }
 
 TEST_F(AbilitiesCanvasTest, UnknownNamesAndOtherDirectionsChangeNothing) {

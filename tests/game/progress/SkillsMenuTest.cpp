@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/GameData.h"
+#include "tests/support/ReadyAnalytics.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,19 @@ TEST_F(SkillsMenuTest, SteppingDownKeepsLevelsBoughtSoSteppingUpAgainIsFree) {
     menu->jumpForceSkills = Row(4, {0, 100, 200, 400});
     Open();
     EXPECT_EQ(States(menu->jumpForceSkills), (std::vector<int>{2, 2, 2, 0}));
+}
+
+TEST_F(SkillsMenuTest, APurchaseWithCoinsIsReportedAndAFreeStepIsNot) {
+    const beacon::Analytics& analytics = testsupport::ReadyAnalytics(engine, kDt);
+    Open();
+    menu->RollForceSkill(+1);  // bought: 100
+    menu->RollRotateSkill(+1); // bought: 150
+    menu->RollForceSkill(-1);
+    menu->RollForceSkill(+1);  // bought before: free
+    menu->RollBloodSkill(+1);  // granted, never sold
+    ASSERT_EQ(analytics.events().size(), 2u);
+    EXPECT_EQ(beacon::Analytics::EventJson(analytics.events()[0]), R"({"event":"buy_skill","parameters":{"subType":"jump"}})");
+    EXPECT_EQ(beacon::Analytics::EventJson(analytics.events()[1]), R"({"event":"buy_skill","parameters":{"subType":"rotate"}})");
 }
 
 TEST_F(SkillsMenuTest, TooFewCoinsOrTheTopLevelChangeNothing) {

@@ -8,7 +8,9 @@
 #include "engine/assets/Resources.h"
 
 #include "game/services/IPManager.h"
+#include "game/services/LumoPromo.h"
 #include "game/services/MAnalytics.h"
+#include "game/services/ServiceSettings.h"
 #include "game/services/TavrinPlugin.h"
 #include "tests/game/services/ServicesFixture.h"
 #include "tests/support/HttpsTestServer.h"
@@ -147,6 +149,52 @@ TEST_F(GeolocationTest, NormalFailedAndDeadAnswersAreOnlyLogged) {
         if (server) EXPECT_EQ(server->Count("/json"), 1);
         engine.Destroy(ip->sceneObject());
     }
+}
+
+// A run kept off the network by its settings (every headless run unless told otherwise) asks no
+// service anything: the lookup and the promotion end with a plain line, not an error, and the
+// lookup's caller still hears back.
+class OfflineTest : public ServicesFixture {
+protected:
+    void SetUp() override {
+        ServicesFixture::SetUp();
+        if (TestCertificates::Get().caFile.empty()) GTEST_SKIP() << "openssl is needed to make test certificates";
+        UseWeb(TestCertificates::Get().caFile.string(), 2.0f, false);
+        UseAnalytics();
+        LumoPromo::ResetSession();
+    }
+    void TearDown() override {
+        LumoPromo::ResetSession();
+        ServiceSettings::Current().promoHost.reset();
+        ServicesFixture::TearDown();
+    }
+};
+
+TEST_F(OfflineTest, AnOfflineRunAsksNothingAndLogsNoError) {
+    HttpsTestServer server;
+    server.Route("/json", {200, R"({"status": "success", "country": "Iceland"})"});
+    server.Route("/promo_configs/com.flipfall.game.json", {200, "{}"});
+    auto* ip = engine.CreateObject("geo").AddComponent<IPManager>();
+    ip->IP_API_SERVER = server.Url("");
+    bool called = false;
+    std::optional<Tavrin::Data::GeoLocationInfo> answer;
+    ip->GetGeoLocation({[&](const auto& info) {
+                            answer = info;
+                            called = true;
+                        },
+                        true, ""});
+    ServiceSettings::Current().promoHost = server.Url("/");
+    LumoPromo::Init();
+    ASSERT_TRUE(RunUntil([&] { return called; }, 1.0f));
+    Frames(30);
+    EXPECT_FALSE(answer);
+    ASSERT_TRUE(LumoPromo::inst);
+    EXPECT_FALSE(LumoPromo::inst->isReady);
+    EXPECT_TRUE(eng::Log::Contains("IPManager: the run is offline; no geolocation is asked"));
+    EXPECT_TRUE(eng::Log::Contains("[LumoPromo] The run is offline; no promotion is loaded"));
+    for (const eng::LogLine& line : eng::Log::Lines())
+        EXPECT_NE(line.level, eng::LogLevel::Error) << line.text;
+    EXPECT_TRUE(server.ReceivedRequests().empty());
 }
 
 TEST_F(GeolocationTest, TheServiceRootLogsTheCountryAndNothingThatLocatesThePlayer) {

@@ -54,8 +54,9 @@ protected:
         s.eventsFile = dir / "analytics.jsonl";
         return *static_cast<beacon::Analytics*>(engine.AddSystem(std::make_unique<beacon::Analytics>(engine, s)));
     }
-    eng::WebClient& UseWeb(const std::string& caFile, float timeout = 2.0f) {
+    eng::WebClient& UseWeb(const std::string& caFile, float timeout = 2.0f, bool online = true) {
         eng::WebSettings s;
+        s.online = online;
         s.caFile = caFile;
         s.connectTimeout = timeout;
         s.totalTimeout = timeout;
