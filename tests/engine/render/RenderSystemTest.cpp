@@ -254,7 +254,7 @@ TEST_P(SlicedSpriteTest, CornersKeepTheirShapeAndThePiecesMeetWithoutSeams) {
     EXPECT_EQ(Near(at(-4.65f, 0.85f), kRed), c.cornerKept) << c.what;
     EXPECT_EQ(Near(at(4.65f, -0.85f), kRed), c.cornerKept) << c.what;
     // Along the middle and along the lines where the pieces meet, the slab is solid.
-    for (const auto [y, reach] : {std::pair{0.0f, 4.9f}, std::pair{0.78f, 4.3f}, std::pair{-0.78f, 4.3f}})
+    for (const auto& [y, reach] : {std::pair{0.0f, 4.9f}, std::pair{0.78f, 4.3f}, std::pair{-0.78f, 4.3f}})
         for (float x = -reach; x <= reach; x += 0.05f)
             ASSERT_TRUE(Near(at(x, y), kRed)) << c.what << " at " << x << ", " << y;
     EXPECT_TRUE(Near(at(0.0f, 1.3f), kSky)) << c.what;

@@ -85,8 +85,8 @@ TEST_F(CustomButtonTest, EachNotificationReachesOnlyItsOwnEventAfterTheStateChan
         {CustomButtonEventType::pointer_up, "up"},
     };
     for (const auto& [type, name] : types)
-        button.AddEvent(type, CustomButtonAction::From([&, name](eng::PointerEventData&) {
-                            heard.push_back(name + ":" + eng::EnumName(button.customButtonState));
+        button.AddEvent(type, CustomButtonAction::From([&, heardAs = name](eng::PointerEventData&) {
+                            heard.push_back(heardAs + ":" + eng::EnumName(button.customButtonState));
                         }));
     button.OnPointerEnter(pointer);
     button.OnPointerDown(pointer);
