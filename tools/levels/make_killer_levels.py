@@ -92,8 +92,6 @@ def design(key, description, lives=3):
     return register
 
 
-# --- City: one enemy, then more; the hazards from the fourth, the first guns from the fifth -------
-
 @design("lone", "One enemy: charge the run fully and crash into him.")
 def _(lv):
     lv.floor(18, 45)
@@ -105,14 +103,6 @@ def _(lv):
     lv.enemy("Unarmed", 25.5)
     lv.platform(29, 34, 1.2)
     lv.enemy("Unarmed", 31.5, 1.2)
-
-@design("three", "Three of them, one on a step between the others: tumble through all three.")
-def _(lv):
-    lv.floor(18, 52)
-    lv.enemy("Unarmed", 23.5)
-    lv.platform(27.5, 30.5, 1.2)
-    lv.enemy("Unarmed", 29, 1.2)
-    lv.enemy("Unarmed", 32)
 
 @design("saw-pit", "A saw in the pit and a blade by the wall: knock the three into them.")
 def _(lv):
@@ -126,7 +116,7 @@ def _(lv):
     lv.blade(40, 2.6)
     lv.wall(44, 0, 4)
 
-@design("first-gun", "The first gunman, on a step by a barrel: reach him before he finds you.")
+@design("first-gun", "A gunman on a step by a barrel: reach him before he finds you.")
 def _(lv):
     lv.floor(18, 52)
     lv.enemy("Unarmed", 25.5)
@@ -192,13 +182,27 @@ def _(lv):
     lv.saw(44, 1.0)
     lv.wall(48, 0, 5)
 
-# --- Desert: two and three at once, then the first guns and the hazards to throw them into --------
-
 @design("pair", "Two side by side: crash through the first into the second.")
 def _(lv):
     lv.floor(18, 44)
     lv.enemy("Unarmed", 25.5)
     lv.enemy("Unarmed", 27.0)
+    lv.wall(40, 0, 4)
+
+@design("huddle", "Three in a huddle: one crash takes them all.")
+def _(lv):
+    lv.floor(18, 44)
+    lv.enemy("Unarmed", 25.0)
+    lv.enemy("Unarmed", 26.2)
+    lv.enemy("Unarmed", 27.4)
+    lv.wall(40, 0, 4)
+
+@design("saw-duo", "Two by the saw: crash into them and let the saw finish the job.")
+def _(lv):
+    lv.floor(18, 44)
+    lv.enemy("Unarmed", 25.0)
+    lv.enemy("Unarmed", 26.3)
+    lv.saw(28.3, 1.0)
     lv.wall(40, 0, 4)
 
 @design("crates", "Fly through the yellow ring over the fence: the crates it holds fall on the three.")
@@ -210,13 +214,13 @@ def _(lv):
         lv.crate(x, 4.6)
     lv.add({"name": "Boxes", "components": [
         {"type": "Killer11_Boxes", "boxes": ["@Crate", "@Crate1", "@Crate2"]}]})
-    lv.add({"template": "Level/MapEvent", "name": "CrateTrigger", "position": [24.0, 3.6, 0], "overrides": [
-        {"components": {"BoxCollider": {"size": [2.4, 4.0]}, "MapEvent": {"triggerEnterEvent": {
+    lv.add({"template": "Level/MapEvent", "name": "CrateTrigger", "position": [23.55, 4.75, 0], "overrides": [
+        {"components": {"BoxCollider": {"size": [1.45, 1.45]}, "MapEvent": {"triggerEnterEvent": {
             "triggerType": "enter", "repeatType": "once", "currentEventState": "ready_to_use",
             "triggerEvent": {"actionEvent": [
                 {"target": "@Boxes", "component": "Killer11_Boxes", "operation": "ActivateBoxes"}]}}}}},
         {"children": [{"name": "Ring", "components": [
-            {"type": "SpriteRenderer", "sprite": "circle-outline", "size": [2.4, 2.4], "color": "#ffd23f",
+            {"type": "SpriteRenderer", "sprite": "circle-outline", "size": [1.45, 1.45], "color": "#ffd23f",
              "sortingOrder": 6}]}]}]})
     lv.wall(44, 0, 4)
 
@@ -245,18 +249,19 @@ def _(lv):
     lv.enemy("Unarmed", 32.0)
     lv.crate(30.0, 4.6, name="Weight")
     lv.crate(32.0, 4.6, name="Weight")
-    lv.add({"name": "Hook", "layer": 11, "position": [24.0, 3.6, 0], "components": [
-        {"type": "RigidBody", "isKinematic": True}, {"type": "CircleCollider", "radius": 0.3},
+    lv.add({"name": "Hook", "layer": 11, "position": [24.0, 4.35, 0], "components": [
+        {"type": "RigidBody", "isKinematic": True}, {"type": "CircleCollider", "radius": 0.22},
         {"type": "Killer14_Button", "rb1": "@Weight", "rb2": "@Weight1"},
-        {"type": "SpriteRenderer", "sprite": "pulley", "size": [0.6, 0.6], "color": "#19b7c6", "sortingOrder": 6}]})
+        {"type": "SpriteRenderer", "sprite": "pulley", "size": [0.5, 0.5], "color": "#19b7c6", "sortingOrder": 6}]})
     lv.wall(44, 0, 4)
 
-@design("piston-shotgun", "The piston throws whoever lands on it: drive the shotgun man onto it.")
+@design("piston-shotgun", "The piston throws whoever lands on it: drive the shotgun man onto it, past the gunman.")
 def _(lv):
     lv.floor(18, 44)
     lv.enemy("Unarmed", 24.5)
     lv.enemy("Shotgun", 28.0)
     lv.piston(30.0, 0)
+    lv.enemy("Pistol", 33.0)
     lv.wall(40, 0, 4)
 
 @design("barrel-chain", "Three barrels among three enemies: one blast sets off the next.")
@@ -266,7 +271,7 @@ def _(lv):
     lv.barrel_on(26.3)
     lv.enemy("Pistol", 27.5)
     lv.barrel_on(28.7)
-    lv.enemy("Unarmed", 30.0)
+    lv.enemy("Unarmed", 32.5)
     lv.barrel_on(31.2)
     lv.wall(40, 0, 4)
 
@@ -305,14 +310,12 @@ def _(lv):
     lv.enemy("Unarmed", 40.0)
     lv.wall(46, 0, 5)
 
-# --- Snow: armed squads, hazards everywhere ------------------------------------------------------
-
-@design("gunmen-barrel", "Two gunmen shoulder to shoulder, a barrel at their feet.")
+@design("gunmen-barrel", "Two gunmen a few steps apart, a barrel between them.")
 def _(lv):
     lv.floor(18, 44)
     lv.enemy("Pistol", 25.5)
-    lv.barrel_on(26.6)
-    lv.enemy("Pistol", 27.7)
+    lv.barrel_on(27.0)
+    lv.enemy("Pistol", 33.0)
     lv.wall(40, 0, 4)
 
 @design("cover", "Shotguns in the open, a pistol behind cover.")
@@ -328,10 +331,10 @@ def _(lv):
 def _(lv):
     lv.floor(18, 44)
     lv.enemy("Unarmed", 24.5)
-    lv.enemy("Pistol", 26.0)
-    lv.enemy("Unarmed", 27.5)
-    lv.enemy("Rifle", 29.0)
-    lv.saw(31.5, 1.0)
+    lv.enemy("Pistol", 26.5)
+    lv.enemy("Unarmed", 28.5)
+    lv.enemy("Rifle", 30.5)
+    lv.saw(33.0, 1.0)
     lv.wall(40, 0, 4)
 
 @design("riflemen-blade", "Two riflemen on the platform: the blade guards the way up.")
@@ -344,14 +347,6 @@ def _(lv):
     lv.enemy("Rifle", 32.0, 3.0)
     lv.enemy("Rifle", 35.0, 3.0)
     lv.wall(44, 0, 5)
-
-@design("barrels-four", "A chain of barrels under four gunmen.")
-def _(lv):
-    lv.floor(18, 46)
-    for i, kind in enumerate(("Pistol", "Shotgun", "Pistol", "Rifle")):
-        lv.enemy(kind, 25.0 + 2.4 * i)
-        lv.barrel_on(26.2 + 2.4 * i)
-    lv.wall(42, 0, 4)
 
 @design("piston-saw", "The piston and the saw: five to throw between them.")
 def _(lv):
@@ -433,36 +428,12 @@ def _(lv):
 # wins each (`levelcheck --stats`), the easiest first; the first three have only unarmed enemies and no
 # hazards, the gun comes with the sixth, and the crates and the hook are the levels their scripts name.
 ORDER = [
-    "lone",
-    "step",
-    "three",
-    "saw-pit",
-    "first-gun",
-    "tower-rifle",
-    "blade-tower",
-    "roof-barrels",
-    "pit-piston",
-    "four-tower",
-    "pair",
-    "crates",
-    "barrel-gunman",
-    "saw-pair",
-    "hook",
-    "piston-shotgun",
-    "barrel-chain",
-    "blade-rifle",
-    "two-saws",
-    "five-tower",
-    "gunmen-barrel",
-    "cover",
-    "row-saw",
-    "riflemen-blade",
-    "barrels-four",
-    "piston-saw",
-    "six-tower",
-    "blades-squad",
-    "camp",
-    "last-stand",
+    "lone", "pair", "huddle", "saw-duo", "barrel-gunman",  # 0-4
+    "row-saw", "barrel-chain", "gunmen-barrel", "piston-shotgun", "two-saws",  # 5-9
+    "blades-squad", "crates", "step", "blade-rifle", "hook",  # 10-14
+    "first-gun", "blade-tower", "tower-rifle", "saw-pair", "saw-pit",  # 15-19
+    "camp", "cover", "roof-barrels", "piston-saw", "four-tower",  # 20-24
+    "pit-piston", "six-tower", "riflemen-blade", "five-tower", "last-stand",  # 25-29
 ]
 
 LOOKS = ["City"] * 10 + ["Desert"] * 10 + ["Snow"] * 10
