@@ -5,9 +5,9 @@
 
 OUTPUT_DIR defaults to assets/Scenes of this repository. The output is a pure function of this file.
 
-Every Killer level shares one layout: the figure starts at x = 0 on a runway
-whose top is at y = 0 and which ends at x = 18, the take-off zone spans x = 13 to 17, and the camera is
-the Killer levels' (wider than the Parkour levels', so that the whole fight is seen). What a level asks
+Every Killer level shares one layout: the figure starts at x = 0 on a runway whose top is at y = 0 and
+which ends at x = 18, the take-off zone spans x = 13 to 17, and the camera is the Killer levels' (wider
+than the Parkour levels', so that the whole fight is seen). What a level asks
 lies beyond the runway: enemies (their origin stands 0.95 m above their soles), hazards to throw them
 into and cover for the gunmen. Each level says in its "description" what it asks. Enemies grow in number
 and in arms from level to level: unarmed first, then pistols, shotguns and rifles, the gun of the weapon
@@ -97,12 +97,14 @@ def _(lv):
     lv.floor(18, 45)
     lv.enemy("Unarmed", 27)
 
+
 @design("step", "Two enemies, one up on a step: aim the take-off to hit them both.")
 def _(lv):
     lv.floor(18, 48)
     lv.enemy("Unarmed", 25.5)
     lv.platform(29, 34, 1.2)
     lv.enemy("Unarmed", 31.5, 1.2)
+
 
 @design("saw-pit", "A saw in the pit and a blade by the wall: knock the three into them.")
 def _(lv):
@@ -116,6 +118,7 @@ def _(lv):
     lv.blade(40, 2.6)
     lv.wall(44, 0, 4)
 
+
 @design("first-gun", "A gunman on a step by a barrel: reach him before he finds you.")
 def _(lv):
     lv.floor(18, 52)
@@ -126,6 +129,7 @@ def _(lv):
     lv.saw(38, 1.0)
     lv.wall(45, 0, 4)
 
+
 @design("tower-rifle", "A rifleman on the tower: take the gun in the air and shoot him down.")
 def _(lv):
     lv.floor(18, 50)
@@ -133,6 +137,7 @@ def _(lv):
     lv.platform(32.5, 35.5, 4.5, thickness=0.6)
     lv.wall(34, 0, 3.9, width=0.8)
     lv.enemy("Rifle", 34, 4.5)
+
 
 @design("blade-tower", "A gunman before the blade, a rifleman on the tower behind it.")
 def _(lv):
@@ -143,6 +148,7 @@ def _(lv):
     lv.platform(36.5, 39.5, 3.0)
     lv.wall(38, 0, 2.5, width=0.8)
     lv.enemy("Rifle", 38, 3.0)
+
 
 @design("roof-barrels", "Barrels on the roof between two men: one shot sets them all off.")
 def _(lv):
@@ -155,6 +161,7 @@ def _(lv):
     lv.barrel_on(37.5, 5.0)
     lv.enemy("Unarmed", 38.6, 5.0)
     lv.barrel_on(39.7, 5.0)
+
 
 @design("pit-piston", "A shotgun, a pistol on the step, the saw in the pit and the piston behind.")
 def _(lv):
@@ -169,6 +176,7 @@ def _(lv):
     lv.piston(40, 0)
     lv.wall(44, 0, 4)
 
+
 @design("four-tower", "Four at once, the rifleman on his tower behind the blade.", lives=4)
 def _(lv):
     lv.floor(18, 58)
@@ -182,12 +190,14 @@ def _(lv):
     lv.saw(44, 1.0)
     lv.wall(48, 0, 5)
 
+
 @design("pair", "Two side by side: crash through the first into the second.")
 def _(lv):
     lv.floor(18, 44)
     lv.enemy("Unarmed", 25.5)
     lv.enemy("Unarmed", 27.0)
     lv.wall(40, 0, 4)
+
 
 @design("huddle", "Three in a huddle: one crash takes them all.")
 def _(lv):
@@ -197,6 +207,7 @@ def _(lv):
     lv.enemy("Unarmed", 27.4)
     lv.wall(40, 0, 4)
 
+
 @design("saw-duo", "Two by the saw: crash into them and let the saw finish the job.")
 def _(lv):
     lv.floor(18, 44)
@@ -204,6 +215,7 @@ def _(lv):
     lv.enemy("Unarmed", 26.3)
     lv.saw(28.3, 1.0)
     lv.wall(40, 0, 4)
+
 
 @design("crates", "Fly through the yellow ring over the fence: the crates it holds fall on the three.")
 def _(lv):
@@ -224,6 +236,7 @@ def _(lv):
              "sortingOrder": 6}]}]}]})
     lv.wall(44, 0, 4)
 
+
 @design("barrel-gunman", "The gunman by the barrel: crash into him, or shoot the barrel before he shoots you.")
 def _(lv):
     lv.floor(18, 44)
@@ -231,6 +244,7 @@ def _(lv):
     lv.enemy("Pistol", 29.0)
     lv.barrel_on(30.2)
     lv.wall(40, 0, 4)
+
 
 @design("saw-pair", "Knock the pair into the saw behind them.")
 def _(lv):
@@ -240,6 +254,7 @@ def _(lv):
     lv.saw(29.0, 1.0)
     lv.enemy("Pistol", 33.0)
     lv.wall(40, 0, 4)
+
 
 @design("hook", "Catch the hook over the fence: the weights it holds fall on the pair below.")
 def _(lv):
@@ -255,6 +270,7 @@ def _(lv):
         {"type": "SpriteRenderer", "sprite": "pulley", "size": [0.5, 0.5], "color": "#19b7c6", "sortingOrder": 6}]})
     lv.wall(44, 0, 4)
 
+
 @design("piston-shotgun", "The piston throws whoever lands on it: drive the shotgun man onto it, past the gunman.")
 def _(lv):
     lv.floor(18, 44)
@@ -263,6 +279,7 @@ def _(lv):
     lv.piston(30.0, 0)
     lv.enemy("Pistol", 33.0)
     lv.wall(40, 0, 4)
+
 
 @design("barrel-chain", "Three barrels among three enemies: one blast sets off the next.")
 def _(lv):
@@ -275,6 +292,7 @@ def _(lv):
     lv.barrel_on(31.2)
     lv.wall(40, 0, 4)
 
+
 @design("blade-rifle", "A rifleman behind the turning blade, a gunman in front: take them both.")
 def _(lv):
     lv.floor(18, 44)
@@ -284,6 +302,7 @@ def _(lv):
     lv.wall(34.5, 0, 2.75, width=0.8)
     lv.enemy("Rifle", 34.5, 3.0)
     lv.wall(42, 0, 5)
+
 
 @design("two-saws", "Four of them between two saws.")
 def _(lv):
@@ -295,6 +314,7 @@ def _(lv):
     lv.enemy("Shotgun", 29.5)
     lv.saw(32.0, 1.0)
     lv.wall(42, 0, 4)
+
 
 @design("five-tower", "Five, and a rifleman on the tower: the barrels and the blade do half the work.", lives=4)
 def _(lv):
@@ -310,6 +330,7 @@ def _(lv):
     lv.enemy("Unarmed", 40.0)
     lv.wall(46, 0, 5)
 
+
 @design("gunmen-barrel", "Two gunmen a few steps apart, a barrel between them.")
 def _(lv):
     lv.floor(18, 44)
@@ -317,6 +338,7 @@ def _(lv):
     lv.barrel_on(27.0)
     lv.enemy("Pistol", 33.0)
     lv.wall(40, 0, 4)
+
 
 @design("cover", "Shotguns in the open, a pistol behind cover.")
 def _(lv):
@@ -327,6 +349,7 @@ def _(lv):
     lv.enemy("Pistol", 31.5)
     lv.wall(40, 0, 4)
 
+
 @design("row-saw", "Four in a row and a saw at the end of it.")
 def _(lv):
     lv.floor(18, 44)
@@ -336,6 +359,7 @@ def _(lv):
     lv.enemy("Rifle", 30.5)
     lv.saw(33.0, 1.0)
     lv.wall(40, 0, 4)
+
 
 @design("riflemen-blade", "Two riflemen on the platform: the blade guards the way up.")
 def _(lv):
@@ -348,6 +372,7 @@ def _(lv):
     lv.enemy("Rifle", 35.0, 3.0)
     lv.wall(44, 0, 5)
 
+
 @design("piston-saw", "The piston and the saw: five to throw between them.")
 def _(lv):
     lv.floor(18, 46)
@@ -359,6 +384,7 @@ def _(lv):
     lv.saw(33.0, 1.0)
     lv.enemy("Rifle", 35.0)
     lv.wall(44, 0, 5)
+
 
 @design("six-tower", "Six armed, two of them on the tower.", lives=4)
 def _(lv):
@@ -374,6 +400,7 @@ def _(lv):
     lv.enemy("Shotgun", 39.5)
     lv.wall(46, 0, 5)
 
+
 @design("blades-squad", "Blades on either side of the squad: six, and every one armed.", lives=4)
 def _(lv):
     lv.floor(18, 48)
@@ -387,6 +414,7 @@ def _(lv):
     lv.enemy("Shotgun", 35.0)
     lv.enemy("Rifle", 37.0)
     lv.wall(46, 0, 5)
+
 
 @design("camp", "Seven in the camp: barrels, a saw and a piston between them.", lives=4)
 def _(lv):
@@ -403,6 +431,7 @@ def _(lv):
     lv.enemy("Shotgun", 38.4)
     lv.enemy("Rifle", 40.5)
     lv.wall(48, 0, 5)
+
 
 @design("last-stand", "The last stand: eight armed men, riflemen on the tower, every hazard there is.", lives=5)
 def _(lv):
