@@ -12,7 +12,6 @@ void InGameStuntButton::SetStunt(std::string name) {
 void InGameStuntButton::SetStuntIcon(std::string sprite) {
     ActivateButton(true);
     if (eng::Image* icon = stuntIconImage.Get()) icon->sprite = std::move(sprite);
-    // The icon's size and rotation are copied from the stunt shop's icon of the stunt once the shop exists.
 }
 
 void InGameStuntButton::ActivateButton(bool activate) {

@@ -32,7 +32,8 @@ public:
     }
 
     void SetStunt(std::string name);
-    /// Activates the button and shows `sprite` (a texture name) as its icon.
+    /// Activates the button and shows `sprite` (a texture name) as its icon, in the icon rectangle the
+    /// in-game canvas lays out: every stunt's icon is drawn square from its pose, the same for all.
     void SetStuntIcon(std::string sprite);
     /// Stores the flag and shows or hides the button.
     void ActivateButton(bool activate);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the game's level scenes: "Parkour_0" to "Parkour_19" and "Killer_10" to "Killer_29".
+"""Writes the game's Parkour level scenes, "Parkour_0" to "Parkour_19".
 
     python3 tools/levels/make_levels.py [OUTPUT_DIR] [--only NAME...]
 
@@ -8,7 +8,7 @@ running it twice writes the same bytes.
 
 Every level is built from the pieces under assets/Resources/Level, placed in metres with x to the right
 and y up. The run always happens on the same runway: its top is at y = 0, the figure starts at x = 0 and
-the run zone spans x = 13 to 17, so everything a level asks lies beyond x = 17. Pieces are given by
+the run zone spans x = 14.5 to 15.5, so everything a level asks lies beyond x = 17. Pieces are given by
 their edges (a platform from x0 to x1 with its top at y), which keeps the layouts readable.
 
 Each group of five levels has a look of its own (a camera template under Level/Looks with its sky and
@@ -42,7 +42,6 @@ class Level:
         self.objects = []
         self.counts = {}
         self.finish = None
-        self.camera_offset = [-6, 1.5, 0]  # of the opening shot on the finish
 
     def unique(self, base):
         n = self.counts.get(base, 0)
@@ -63,7 +62,7 @@ class Level:
             obj["rotation"] = r(rotation)
         return self.add(obj)
 
-    def runway(self, x0=-30.0, x1=20.0, bottom=-12.0):
+    def runway(self, x0=-30.0, x1=20.0, bottom=-20.0):
         """The run's ground, top at 0, a mass down below the view."""
         return self._ground("Runway", "Runway", (x0 + x1) / 2, bottom / 2, x1 - x0, -bottom)
 
@@ -92,7 +91,7 @@ class Level:
         w = x1 - x0
         return self.add({"template": "Level/Pit", "name": self.unique("Pit"), "position": [r((x0 + x1) / 2), r(y), 0],
                          "overrides": [
-                             {"components": {"BoxCollider": {"size": [r(w), 2.5]}}},
+                             {"components": {"BoxCollider": {"size": [r(w), 1.4]}}},
                              {"path": "floor", "components": {"BoxCollider": {"size": [r(w), 1]},
                                                                "SpriteRenderer": {"size": [r(w), 1]}}},
                              {"path": "spikes", "components": {"SpriteRenderer": {"size": [r(w), 0.5]}}}]})
@@ -192,29 +191,27 @@ class Level:
 
     # --- the scene ------------------------------------------------------------------------------
 
-    def scene(self, controller="ParkourGC"):
-        fx, ftop = self.finish if self.finish else (30.0, 0.0)
-        camera = {"template": "Level/Looks/" + self.look, "name": "Main Camera",
-                  "overrides": [{"components": {"CameraFollow": {"defaultTempFollows": [
-                      {"target": "@Finish", "targetCamSize": 9, "offset": self.camera_offset,
-                       "inTransitionTime": 0.6, "followTime": 0.8, "outTransitionTime": 0.6}]}}}]}
+    def scene(self):
+        controller = {"type": "ParkourGC", "maxPlayerLifesCount": self.lives}
+        player = {"template": "Stickman/PlayerStickman", "name": "Player", "position": [0.0, 0.95, 0],
+                  "overrides": [{"add": [{"type": "StickmanPlayer", "motionStartType": "run",
+                                          "physicsAnimationController": "@Player", "playerCamera": "@Main Camera",
+                                          "minMaxRunAnimationSpeed": [0.8, 1.3], "maxHealth": 100}]}]}
+        # The look's camera is the levels' one camera with a sky and far silhouettes of its own.
+        camera = {"template": "Level/Looks/" + self.look, "name": "Main Camera"}
         head = [
             camera,
-            {"name": "GameController", "components": [{"type": controller, "maxPlayerLifesCount": self.lives}]},
+            {"name": "GameController", "components": [controller]},
             {"name": "InputManager", "components": [{"type": "InputManager"}]},
-            {"template": "Stickman/PlayerStickman", "name": "Player", "position": [0.0, 0.95, 0],
-             "overrides": [{"add": [{"type": "StickmanPlayer", "motionStartType": "run",
-                                     "physicsAnimationController": "@Player", "playerCamera": "@Main Camera",
-                                     "minMaxRunAnimationSpeed": [0.8, 1.3], "maxHealth": 100}]}]},
-            {"template": "Level/RunZone", "name": "RunZone", "position": [15.0, 0, 0],
-             "overrides": [{"path": "zoneStart", "position": [-2.0, 0, 0]},
-                           {"path": "zoneEnd", "position": [2.0, 0, 0]}]},
+            player,
+            {"template": "Level/RunZone", "name": "RunZone", "position": [15.0, 0, 0]},
         ]
-        objects = list(self.objects)
-        tail = [{"template": "UI/CanvasManager", "name": "CanvasManager"}]
+        # The service root (adverts, analytics) comes with every level.
+        tail = [{"template": "UI/CanvasManager", "name": "CanvasManager"},
+                {"template": "Tavrin/TavrinPlugin", "name": "TavrinPlugin"}]
         return {"description": self.description,
                 "settings": {"gravity": [0, -9.81], "fixedDeltaTime": 0.02},
-                "objects": head + objects + tail}
+                "objects": head + list(self.objects) + tail}
 
 
 # ------------------------------------------------------------------------------------------------
@@ -233,109 +230,109 @@ def parkour_levels():
 
     def window(lv, x, low=2.2, high=3.3):
         """A wall across the flight with a window from `low` to `high`: only a tucked figure passes."""
-        lv.block(x, x + 0.6, low, -12, name="WallLow")
+        lv.block(x, x + 0.6, low, -20, name="WallLow")
         lv.block(x, x + 0.6, 14, high, name="WallHigh")
 
     # --- Meadow: the controls, one more in each level ----------------------------------------------
 
     lv = level(0, "A first jump: charge the run fully and fly over the gap.", "Meadow")
     lv.pit(20, 23)
-    lv.block(23, 40, 0.0, -12, name="Landing")
+    lv.block(23, 40, 0.0, -20, name="Landing")
     lv.finish_pad(31, 0.0)
 
     lv = level(1, "Aim short: the island is small, a full run flies over it into the chasm.", "Meadow")
     lv.pit(20, 22.5)
-    lv.block(22.5, 27, -1.0, -12, name="Island")
+    lv.block(22.5, 27, -1.0, -20, name="Island")
     lv.pit(27, 44)
     lv.finish_pad(24.75, -1.0, 0.5)
 
-    lv = level(2, "Jump early and spin: only a turning figure reaches the finish high above the chasm.", "Meadow")
+    lv = level(2, "A high pad across the wide chasm: only the fullest run climbs onto it.", "Meadow")
     lv.pit(20, 40)
-    lv.platform(20, 24, 4.8, name="HighPad")
-    lv.finish_pad(22, 4.8)
+    lv.platform(25, 29, 3.9, name="HighPad")
+    lv.finish_pad(27, 3.9)
 
     lv = level(3, "Flip through the window in the wall and drop onto the pillar.", "Meadow")
     lv.pit(20, 44)
     window(lv, 23.6)
-    lv.block(27.8, 30.2, -1.5, -12, name="Pillar")
+    lv.block(27.8, 30.2, -1.5, -20, name="Pillar")
     lv.finish_pad(29, -1.5, 0.6)
 
     lv = level(4, "Flip through the window and land on the narrow post far below.", "Meadow")
     lv.pit(20, 44)
     window(lv, 23.6)
-    lv.block(33.3, 34.7, -3.0, -12, name="Post")
-    lv.finish_pad(34, -3.0, 0.35)
+    lv.block(33.3, 34.7, -2.2, -20, name="Post")
+    lv.finish_pad(34, -2.2, 0.35)
 
     # --- City: boosters, springs and moving platforms -----------------------------------------------
 
     lv = level(5, "The booster carries you over the wide chasm: flip through the window on the way.", "City")
-    lv.pit(20, 40)
-    lv.speedup(24, 2.5, 6, 3, 10, 16)
-    window(lv, 33, 1.4, 2.5)
-    lv.block(40, 56, -1.0, -12, name="Far")
-    lv.finish_pad(46, -1.0, 0.6)
+    lv.pit(20, 37)
+    lv.speedup(24, 2.5, 6, 3, 10, 12)
+    window(lv, 31, 1.4, 2.5)
+    lv.block(37, 56, 0.0, -20, name="Far")
+    lv.finish_pad(39, 0.0, 0.6)
 
     lv = level(6, "A booster drops you onto the spring flap, which throws you onto the roof.", "City")
     lv.pit(20, 44)
     lv.speedup(24, 2.0, 5, 3, -35, 12)
-    lv.block(28, 31, -2.5, -12, name="Island")
+    lv.block(28, 31, -2.5, -20, name="Island")
     lv.ressort(31, -2.5)
-    lv.block(35, 44, 2.5, -12, name="Roof")
-    lv.finish_pad(39, 2.5)
+    lv.block(35, 44, 1.5, -20, name="Roof")
+    lv.finish_pad(39, 1.5)
 
-    lv = level(7, "Land on the moving platform and ride it to the small finish, turning as you land.", "City")
-    lv.pit(20, 38)
-    lv.moving(24, 28, -1.5, [(0, 0), (12, 0)], speed=3.0, wait=0.5, ease=1.0)
-    lv.block(38, 46, -1.5, -12, name="Far")
-    lv.finish_pad(41.5, -1.5, 0.4)
+    lv = level(7, "Land on the lift in the shaft and ride it up to the finish.", "City")
+    lv.pit(20, 40)
+    lv.moving(26, 30, -3.0, [(0, 0), (0, 6.2)], speed=2.0, wait=0.8, ease=1.0)
+    lv.block(30.5, 40, 3.0, -20, name="Top")
+    lv.finish_pad(31.5, 3.0, 0.47)
 
-    lv = level(8, "A short run onto the spring, and a spin to get over the roof's edge.", "City")
+    lv = level(8, "A short run onto the spring flap: it throws you up onto the high roof.", "City")
     lv.pit(20, 32)
-    lv.block(20, 22, 0.0, -12, name="Lip")
+    lv.block(20, 22, 0.0, -20, name="Lip")
     lv.ressort(26, 0.0)
-    lv.block(32, 40, 5.1, -12, name="High")
-    lv.finish_pad(35, 5.1, 0.6)
+    lv.block(32, 40, 4.6, -20, name="High")
+    lv.finish_pad(35, 4.6, 0.45)
 
     # --- Forest: swings, rods, ropes and ziplines -----------------------------------------------------
 
-    lv = level(9, "Catch the swing and let it carry you up onto the ledge.", "Forest")
-    lv.pit(20, 40)
-    lv.swings(25.5, 6.5, camera_view=True)
-    lv.block(30, 38, 4.5, -12, name="Ledge")
-    lv.finish_pad(31.5, 4.5, 0.6)
-
-    lv = level(10, "Flip through the hanging rods and drop onto the post behind them.", "Forest")
+    lv = level(9, "Flip through the hanging rods and drop onto the post behind them.", "Forest")
     lv.pit(20, 44)
     for x, y in ((24.5, 2.8), (25.5, 1.6), (26.5, 2.4)):
         lv.rod(x, y, 90)
-    lv.block(30.4, 31.6, -2.5, -12, name="Post")
-    lv.finish_pad(31, -2.5, 0.3)
+    lv.block(31.6, 32.4, -2.5, -20, name="Post")
+    lv.finish_pad(32, -2.5, 0.22)
+
+    lv = level(10, "Catch the swing and let it carry you up onto the ledge.", "Forest")
+    lv.pit(20, 40)
+    lv.swings(25.5, 6.5)
+    lv.block(30, 38, 4.5, -20, name="Ledge")
+    lv.finish_pad(31.5, 4.5, 0.3)
 
     lv = level(11, "Catch the zipline's handle, ride it down and drop onto the narrow post at its end.", "Forest")
     lv.pit(20, 52)
     lv.zipline([(23, 4.6), (45, -2.0)])
-    lv.block(46, 48, -4.9, -12, name="Post")
-    lv.finish_pad(47, -4.9, 0.5)
+    lv.block(46, 48, -4.9, -20, name="Post")
+    lv.finish_pad(47, -4.9, 0.2)
 
     lv = level(12, "Catch the zipline's low handle and ride it down over the valley.", "Forest")
     lv.pit(20, 50)
     lv.zipline([(23, 4.0), (45, -2.6)])
-    lv.block(43, 52, -5.1, -12, name="Bank")
-    lv.finish_pad(46, -5.1)
+    lv.block(43, 52, -5.1, -20, name="Bank")
+    lv.finish_pad(46.8, -5.1, 0.28)
 
     lv = level(13, "Through the window, catch the rope and swing up onto the ledge.", "Forest")
     lv.pit(20, 40)
     window(lv, 22.0)
-    lv.rope(26.0, 8.0)
-    lv.block(31, 38, 4.0, -12, name="Ledge")
-    lv.finish_pad(33, 4.0)
+    lv.rope(26.0, 7.0)
+    lv.block(31, 38, 3.0, -20, name="Ledge")
+    lv.finish_pad(33, 3.0)
 
     lv = level(14, "Through the window onto the swing, and up to the far ledge.", "Forest")
     lv.pit(20, 40)
     window(lv, 22.0)
     lv.swings(26.0, 7.0)
-    lv.block(31, 38, 2.5, -12, name="Ledge")
-    lv.finish_pad(33, 2.5)
+    lv.block(31, 38, 2.5, -20, name="Ledge")
+    lv.finish_pad(33, 2.5, 0.85)
 
     # --- Factory: hazards on the way -------------------------------------------------------------------
 
@@ -343,22 +340,24 @@ def parkour_levels():
     lv.pit(20, 40)
     window(lv, 22.0)
     lv.saw(25.5, 1.0)
-    lv.block(29.4, 30.6, -2.0, -12, name="Post")
-    lv.finish_pad(30, -2.0, 0.3)
+    lv.block(29.55, 30.45, -2.0, -20, name="Post")
+    lv.finish_pad(30, -2.0, 0.13)
 
     lv = level(16, "Flip through the window past the turning blade, down onto the thin post.", "Factory")
     lv.pit(20, 44)
     window(lv, 22.0)
     lv.blade(26.5, 0.0)
-    lv.block(30.6, 31.4, -4.0, -12, name="Post")
+    lv.block(30.6, 31.4, -4.0, -20, name="Post")
     lv.finish_pad(31, -4.0, 0.2)
 
-    lv = level(17, "Land on the piston: it throws you up to the gantry.", "Factory")
-    lv.pit(20, 40)
-    lv.block(25, 29, -2.5, -12, name="Base")
-    lv.piston(27, -2.5)
-    lv.block(31, 38, 3.0, -12, name="Gantry")
-    lv.finish_pad(34, 3.0)
+    lv = level(17, "Everything at once: booster, window, zipline over the saw, and a small post at the end.", "Factory")
+    lv.pit(20, 60)
+    lv.speedup(21, 2.0, 3, 2, 20, 8)
+    window(lv, 24.0, 2.6, 3.7)
+    lv.zipline([(26, 3.8), (48, -2.8)])
+    lv.saw(33, -2.0)
+    lv.block(49.5, 50.5, -5.7, -20, name="Post")
+    lv.finish_pad(50, -5.7, 0.5)
 
     lv = level(18, "The booster between two saws, through the low window, onto the narrow post.", "Factory")
     lv.pit(20, 50)
@@ -366,17 +365,15 @@ def parkour_levels():
     lv.saw(25, 0.6)
     lv.speedup(24, 2.5, 4, 2, 0, 14)
     window(lv, 34, 0.0, 1.2)
-    lv.block(43.5, 44.5, -3.0, -12, name="Post")
-    lv.finish_pad(44, -3.0, 0.25)
+    lv.block(43.5, 44.5, -3.0, -20, name="Post")
+    lv.finish_pad(44, -3.0, 0.18)
 
-    lv = level(19, "Everything at once: booster, window, zipline over the saw, and the last small post.", "Factory")
-    lv.pit(20, 60)
-    lv.speedup(21, 2.0, 3, 2, 20, 8)
-    window(lv, 24.0, 2.6, 3.7)
-    lv.zipline([(26, 4.6), (48, -2.0)])
-    lv.saw(33, -1.2)
-    lv.block(49.5, 50.5, -4.9, -12, name="Post")
-    lv.finish_pad(50, -4.9, 0.5)
+    lv = level(19, "The last test: land on the piston just as it strikes, and let it throw you up to the gantry.", "Factory")
+    lv.pit(20, 40)
+    lv.block(25, 29, -2.5, -20, name="Base")
+    lv.piston(27, -2.5)
+    lv.block(31, 38, 3.0, -20, name="Gantry")
+    lv.finish_pad(34, 3.0)
     return levels
 
 
