@@ -57,6 +57,28 @@ void ScreenAxes(float angle, Vec2& across, Vec2& down) {
     down = {std::sin(radians), std::cos(radians)};
 }
 
+/// A colour multiplied by a picture's colour, as drawing a picture with a colour does.
+Color Tint(Color color, Color picture) {
+    return {color.r * picture.r, color.g * picture.g, color.b * picture.b, color.a * picture.a};
+}
+
+/// The colour every pixel of `image` (ARGB8888) within `border` has, when they all have one.
+std::optional<Color> PlainMiddle(const SDL_Surface& image, Border border) {
+    const int x0 = int(std::ceil(border.left)), x1 = image.w - int(std::ceil(border.right));
+    const int y0 = int(std::ceil(border.top)), y1 = image.h - int(std::ceil(border.bottom));
+    if (x0 >= x1 || y0 >= y1) return std::nullopt;
+    auto row = [&](int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(image.pixels) + y * image.pitch);
+    };
+    const uint32_t first = row(y0)[x0];
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (row(y)[x] != first) return std::nullopt;
+    const float k = 1.0f / 255.0f;
+    return Color{float((first >> 16) & 0xff) * k, float((first >> 8) & 0xff) * k, float(first & 0xff) * k,
+                 float(first >> 24) * k};
+}
+
 } // namespace
 
 /// Debug shapes in world metres, drawn as thin strokes through the main camera.
@@ -130,6 +152,7 @@ void RenderSystem::Close() {
     if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoInitialised_ = false;
     mode_ = RenderMode::Headless;
+    software_ = false;
     clips_.clear();
 }
 
@@ -162,6 +185,7 @@ bool RenderSystem::OpenWindow(const WindowSettings& settings) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name)
         Log::Info(std::string("Drawing with the ") + info.name + " renderer");
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetWindowMinimumSize(window_, 320, 180);
     mode_ = RenderMode::Window;
     fullscreen_ = settings.fullscreen;
@@ -182,6 +206,7 @@ bool RenderSystem::OpenOffscreen(int width, int height) {
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     mode_ = RenderMode::Offscreen;
+    software_ = true;
     width_ = width;
     height_ = height;
     pixelsPerPoint_ = 1.0f;
@@ -445,6 +470,7 @@ std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_
     SDL_Surface* converted =
         SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_ARGB8888, 0);
     if (!converted) return nullptr;
+    const std::optional<Color> plain = PlainMiddle(*converted, border);
     std::vector<uint32_t> slot(size_t(slotW) * size_t(slotH));
     for (int y = 0; y < slotH; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(converted->pixels) +
@@ -458,7 +484,7 @@ std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_
     page->shelfX += slotW;
     page->shelfHeight = std::max(page->shelfHeight, slotH);
     return std::make_unique<Texture>(std::move(name), w, h, page->texture, at.x + kAtlasGutter,
-                                     at.y + kAtlasGutter, kAtlasPageSize, kAtlasPageSize, border);
+                                     at.y + kAtlasGutter, kAtlasPageSize, kAtlasPageSize, border, plain);
 }
 
 const Texture* RenderSystem::GetTexture(std::string_view name) {
@@ -526,17 +552,18 @@ void RenderSystem::Flush() {
     batchIndices_.clear();
 }
 
-void RenderSystem::Batch(const Texture& texture, std::span<const Vertex> vertices,
+void RenderSystem::Batch(const Texture* texture, std::span<const Vertex> vertices,
                          std::span<const int> indices) {
     if (!renderer_ || vertices.empty() || indices.empty()) return;
-    if (texture.sdl() != batchTexture_ || batchVertices_.size() + vertices.size() > kMaxBatchVertices) {
+    SDL_Texture* sdl = texture ? texture->sdl() : nullptr;
+    if (sdl != batchTexture_ || batchVertices_.size() + vertices.size() > kMaxBatchVertices) {
         Flush();
-        batchTexture_ = texture.sdl();
+        batchTexture_ = sdl;
     }
     ++pieces_;
     const int base = int(batchVertices_.size());
     for (const Vertex& v : vertices) {
-        const Vec2 uv = texture.OnTexture(v.uv);
+        const Vec2 uv = texture ? texture->OnTexture(v.uv) : Vec2{};
         batchVertices_.push_back({{v.position.x, v.position.y}, ToSdl(v.color), {uv.x, uv.y}});
     }
     for (int i : indices)
@@ -566,11 +593,14 @@ void RenderSystem::DrawQuad(const Quad& quad) {
     float v0 = quad.uv.y, v1 = quad.uv.y + std::max(quad.uv.height, texelV);
     if (quad.flipX) std::swap(u0, u1);
     if (quad.flipY) std::swap(v0, v1);
-    const std::array<Vertex, 4> corners{Vertex{quad.center - x - y, quad.color, {u0, v0}},
-                                        Vertex{quad.center + x - y, quad.color, {u1, v0}},
-                                        Vertex{quad.center + x + y, quad.color, {u1, v1}},
-                                        Vertex{quad.center - x + y, quad.color, {u0, v1}}};
-    Batch(*texture, corners, kQuadIndices);
+    // A picture of one colour is a plain fill of it, which the software renderer does in one pass.
+    const bool plain = software_ && texture->border().empty() && texture->plainMiddle();
+    const Color color = plain ? Tint(quad.color, *texture->plainMiddle()) : quad.color;
+    const std::array<Vertex, 4> corners{Vertex{quad.center - x - y, color, {u0, v0}},
+                                        Vertex{quad.center + x - y, color, {u1, v0}},
+                                        Vertex{quad.center + x + y, color, {u1, v1}},
+                                        Vertex{quad.center - x + y, color, {u0, v1}}};
+    Batch(plain ? nullptr : texture, corners, kQuadIndices);
 }
 
 void RenderSystem::DrawRect(const Rect& rect, Color color) {
@@ -663,6 +693,11 @@ void RenderSystem::DrawNineSlice(const Quad& frame, float borderScale) {
             piece.size = {xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
             piece.uv = {us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]};
             piece.flipX = piece.flipY = false;
+            if (row == 1 && col == 1 && software_ && texture->plainMiddle()) {
+                // The middle of one colour, the most of a panel's pixels, is a plain fill.
+                piece.texture = nullptr;
+                piece.color = Tint(frame.color, *texture->plainMiddle());
+            }
             DrawQuad(piece);
         }
 }
@@ -672,7 +707,7 @@ void RenderSystem::DrawTriangles(const Texture* texture, std::span<const Vertex>
     if (!renderer_) return;
     if (!texture) texture = GetTexture("white");
     if (!texture || !texture->sdl()) return;
-    Batch(*texture, vertices, indices);
+    Batch(texture, vertices, indices);
 }
 
 void RenderSystem::DrawLine(Vec2 a, Vec2 b, float width, Color ca, Color cb) {

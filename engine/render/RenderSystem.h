@@ -194,7 +194,8 @@ private:
     void DestroyTextures();
     void UpdateScreenSize();
     void Flush();
-    void Batch(const Texture& texture, std::span<const Vertex> vertices, std::span<const int> indices);
+    /// Adds triangles to the batch; no texture: plain colour.
+    void Batch(const Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices);
     TextEntry* Text(std::string_view text, const TextStyle& style, float wrapWidth);
     void EvictUnusedText();
     std::unique_ptr<Texture> MakeTexture(std::string name, SDL_Surface* surface, Border border);
@@ -212,6 +213,9 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr; // the offscreen target
+    // SDL's software renderer (offscreen, or a window without a graphics driver): it fills a plain
+    // rectangle in one pass, while a stretched picture costs it scratch copies and three passes.
+    bool software_ = false;
 
     std::map<std::string, std::unique_ptr<Texture>, std::less<>> textures_; // none: unknown name
     std::vector<AtlasPage> atlas_;

@@ -2,6 +2,7 @@
 
 #include "engine/render/Draw.h"
 
+#include <optional>
 #include <string>
 
 struct SDL_Texture;
@@ -19,7 +20,7 @@ public:
     /// A picture of `width` x `height` px at (`x`, `y`) px of an atlas page of `pageWidth` x
     /// `pageHeight` px, which the render system keeps.
     Texture(std::string name, int width, int height, SDL_Texture* page, int x, int y, int pageWidth,
-            int pageHeight, Border border);
+            int pageHeight, Border border, std::optional<Color> plainMiddle);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -34,6 +35,9 @@ public:
     SDL_Texture* sdl() const { return texture_; }
     /// Where the picture lies on sdl(), 0-1 across it: all of it, or the picture's place on its page.
     const Rect& area() const { return area_; }
+    /// The one colour of every pixel within the border (of the whole picture when it has none), when
+    /// they are all alike: such a part draws as a plain fill of it. Known for pictures on an atlas page.
+    const std::optional<Color>& plainMiddle() const { return plainMiddle_; }
     /// A point of the picture (0-1 across it) as a point of sdl().
     Vec2 OnTexture(Vec2 uv) const { return {area_.x + uv.x * area_.width, area_.y + uv.y * area_.height}; }
 
@@ -45,6 +49,7 @@ private:
     bool ownsTexture_ = true;
     Rect area_{0.0f, 0.0f, 1.0f, 1.0f};
     Border border_;
+    std::optional<Color> plainMiddle_;
 };
 
 } // namespace eng

@@ -60,6 +60,17 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     return pid;
 }
 
+/// A virtual display of `size` that keeps its screen in `dir`/Xvfb_screen0, given a second to come up;
+/// `offset` keeps the display numbers of the tests apart. `env` names it for the programs shown on it.
+pid_t StartDisplay(const fs::path& dir, int offset, std::string& env, const std::string& size = "1280x720x24") {
+    const std::string display = ":" + std::to_string(150 + (::getpid() + offset) % 700);
+    env = "DISPLAY=" + display;
+    const pid_t xvfb =
+        Spawn({"Xvfb", display, "-screen", "0", size, "-fbdir", dir.string(), "-nolisten", "tcp"}, {}, dir / "xvfb.log");
+    if (xvfb > 0) std::this_thread::sleep_for(1s);
+    return xvfb;
+}
+
 std::string Capture(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -147,12 +158,9 @@ TEST(WindowTest, OpensTitledAndReactsToAClick) {
     const fs::path dir = fs::temp_directory_path() / ("flipfall-window-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string display = ":" + std::to_string(150 + ::getpid() % 700);
-    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
-                             {}, dir / "xvfb.log");
+    std::string env;
+    const pid_t xvfb = StartDisplay(dir, 0, env);
     ASSERT_GT(xvfb, 0);
-    std::this_thread::sleep_for(1s);
-    const std::string env = "DISPLAY=" + display;
     // The display libraries keep a few allocations to the end of the process, which a leak check
     // would count against the game; leaks of the game itself are checked everywhere else.
     const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", "Sandbox", "--data-dir", (dir / "data").string()},
@@ -240,12 +248,8 @@ struct WindowPlay {
         fs::remove_all(dir);
         fs::remove_all(pictures);
         fs::create_directories(dir);
-        const std::string display = ":" + std::to_string(150 + (::getpid() + displayOffset) % 700);
-        xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"}, {},
-                     dir / "xvfb.log");
+        xvfb = StartDisplay(dir, displayOffset, env);
         ASSERT_GT(xvfb, 0);
-        std::this_thread::sleep_for(1s);
-        env = "DISPLAY=" + display;
         report = dir / "report.json";
         std::vector<std::string> args = {FLIPFALL_BINARY, "--data-dir", (dir / "data").string(), "--report", report.string()};
         if (!scene.empty()) args.insert(args.end(), {"--scene", scene}); // none: the plain start, the menu
@@ -500,12 +504,9 @@ TEST(WindowTest, AReplayInAWindowShowsTheZoneTheAimTheHintAndFitsEveryShape) {
     fs::create_directories(pictures);
     const fs::path input = dir / "replay.json";
     std::ofstream(input) << moves;
-    const std::string display = ":" + std::to_string(150 + (::getpid() + 500) % 700);
-    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1920x1200x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
-                             {}, dir / "xvfb.log");
+    std::string env;
+    const pid_t xvfb = StartDisplay(dir, 425, env, "1920x1200x24");
     ASSERT_GT(xvfb, 0);
-    std::this_thread::sleep_for(1s);
-    const std::string env = "DISPLAY=" + display;
     const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", "Parkour_0", "--input", input.string(), "--data-dir",
                               (dir / "data").string()},
                              {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
@@ -567,12 +568,9 @@ TEST(WindowTest, ADamagedStoreIsToldToThePlayerOnce) {
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     std::ofstream(dir / "data" / eng::Prefs::kFileName).close(); // an empty file is no store
-    const std::string display = ":" + std::to_string(150 + (::getpid() + 175) % 700);
-    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
-                             {}, dir / "xvfb.log");
+    std::string env;
+    const pid_t xvfb = StartDisplay(dir, 250, env);
     ASSERT_GT(xvfb, 0);
-    std::this_thread::sleep_for(1s);
-    const std::string env = "DISPLAY=" + display;
     for (const bool damaged : {true, false}) {
         SCOPED_TRACE(damaged ? "the start that found the store damaged" : "the next start");
         const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", "Sandbox", "--data-dir", (dir / "data").string()},
@@ -633,12 +631,9 @@ TEST(WindowTest, AdvertsAndThePromotionShowInAWindow) {
     fs::remove_all(dir);
     fs::remove_all(pictures);
     fs::create_directories(dir);
-    const std::string display = ":" + std::to_string(150 + (::getpid() + 175) % 700);
-    const pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
-                             {}, dir / "xvfb.log");
+    std::string env;
+    const pid_t xvfb = StartDisplay(dir, 600, env);
     ASSERT_GT(xvfb, 0);
-    std::this_thread::sleep_for(1s);
-    const std::string env = "DISPLAY=" + display;
     const fs::path report = dir / "report.json";
     const pid_t game = Spawn({FLIPFALL_BINARY, "--scene", "ServicesLab", "--data-dir", (dir / "data").string(), "--report",
                               report.string(), "--ads", "rewarded=4", "--services",

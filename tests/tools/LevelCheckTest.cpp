@@ -59,12 +59,32 @@ nlohmann::json Replay(const std::string& scene, const fs::path& inputs, long fra
     return nlohmann::json::parse(in);
 }
 
+/// What a first win of `scene` on an empty data folder shows in its report: the result, the first reward
+/// paid once on the 1000 coins a new player has, the level completed and the next one opened, and in a
+/// Killer level none of its enemies left.
+void ExpectFirstWin(const std::string& scene, const nlohmann::json& report) {
+    EXPECT_EQ(report["gameResult"], "win") << report.dump(1);
+    EXPECT_EQ(report["gameState"], "after_gameplay");
+    const int reward = report["levelReward"].get<int>();
+    EXPECT_GT(reward, 0);
+    EXPECT_EQ(report["money"], 1000 + reward) << "the first reward, once";
+    const bool killer = scene.starts_with("Killer_");
+    const int id = report["levelID"].get<int>();
+    const std::string key = killer ? "killer_level_" : "parkour_level_";
+    EXPECT_EQ(report["prefs"][key + std::to_string(id)], 2);
+    EXPECT_EQ(report["prefs"][key + std::to_string(id + 1)], 1);
+    if (killer) {
+        EXPECT_EQ(report["enemies"]["alive"], 0);
+        EXPECT_GT(report["enemies"]["start"].get<int>(), 0);
+    }
+}
+
 // Every level the game has is winnable, twice over: the winning inputs kept with the tests win it when the
 // game plays them, and the checker, searching afresh, finds inputs that win it too. A change that makes a
 // level unwinnable fails here; a change that only moves the winning moment makes the kept inputs miss, and
-// they are made again with `levelcheck --stats --wins tests/fixtures/wins`. A win found afresh pays the
-// first reward, marks the level completed and opens the next one; a Killer level is won with none of its
-// enemies left.
+// they are made again with `levelcheck --stats --wins tests/fixtures/wins`. Either win, kept or found afresh,
+// pays the first reward, marks the level completed and opens the next one; a Killer level is won with none of
+// its enemies left.
 TEST_P(LevelCheckTest, TheKeptWinningInputsWinAndTheCheckerFindsAWinOfItsOwn) {
     const std::string scene = GetParam();
     const fs::path kept = fs::path(FLIPFALL_TEST_FIXTURES) / "wins" / (scene + ".json");
@@ -73,9 +93,10 @@ TEST_P(LevelCheckTest, TheKeptWinningInputsWinAndTheCheckerFindsAWinOfItsOwn) {
     std::string failure;
     const nlohmann::json keptRun = Replay(scene, kept, 60 * 60, dir, failure);
     ASSERT_TRUE(failure.empty()) << failure;
-    EXPECT_EQ(keptRun["gameResult"], "win") << "the kept inputs no longer win " << scene;
-    EXPECT_EQ(keptRun["gameState"], "after_gameplay");
-    EXPECT_GT(keptRun["levelReward"].get<int>(), 0);
+    {
+        SCOPED_TRACE("the kept inputs of " + scene);
+        ExpectFirstWin(scene, keptRun);
+    }
 
     const fs::path inputs = dir / "win.json";
     std::ostringstream out, err;
@@ -88,20 +109,8 @@ TEST_P(LevelCheckTest, TheKeptWinningInputsWinAndTheCheckerFindsAWinOfItsOwn) {
     const long frames = std::stol(text.substr(at + 9));
     const nlohmann::json found = Replay(scene, inputs, frames + 30, dir, failure);
     ASSERT_TRUE(failure.empty()) << failure;
-    EXPECT_EQ(found["gameResult"], "win") << found.dump(1);
-    EXPECT_EQ(found["gameState"], "after_gameplay");
-    const int reward = found["levelReward"].get<int>();
-    EXPECT_GT(reward, 0);
-    EXPECT_EQ(found["money"], 1000 + reward) << "the first reward, once";
-    const bool killer = scene.starts_with("Killer_");
-    const int id = found["levelID"].get<int>();
-    const std::string key = killer ? "killer_level_" : "parkour_level_";
-    EXPECT_EQ(found["prefs"][key + std::to_string(id)], 2);
-    EXPECT_EQ(found["prefs"][key + std::to_string(id + 1)], 1);
-    if (killer) {
-        EXPECT_EQ(found["enemies"]["alive"], 0);
-        EXPECT_GT(found["enemies"]["start"].get<int>(), 0);
-    }
+    SCOPED_TRACE("the inputs found afresh for " + scene);
+    ExpectFirstWin(scene, found);
 }
 
 // Two small levels, each started by its own button. The one that starts with a run is won by its first
@@ -122,14 +131,15 @@ TEST(LevelCheckFixtureTest, EachLevelIsChargedOnItsOwnStartButtonAndTheWrittenIn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
-        const fs::path dir = fs::temp_directory_path() /
-                             ("flipfall-levelcheck-" + std::string(c.scene) + "-" + std::to_string(::getpid()));
+        const fs::path dir = fs::temp_directory_path() / ("flipfall-levelcheck-" + std::string(c.scene) +
+                                                          "-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         const std::string scene = std::string(FLIPFALL_TEST_FIXTURES) + "/scenes/" + c.scene + ".json";
         const fs::path inputs = dir / "win.json";
         std::ostringstream out, err;
-        ASSERT_EQ(LevelCheckMain({scene, "--out", inputs.string(), "--budget", c.budget, "--verbose"}, out, err), 0)
+        ASSERT_EQ(
+            LevelCheckMain({scene, "--out", inputs.string(), "--budget", c.budget, "--verbose"}, out, err), 0)
             << out.str() << err.str();
         EXPECT_NE(out.str().find(c.searched), std::string::npos) << out.str();
 

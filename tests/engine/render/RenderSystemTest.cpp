@@ -112,8 +112,8 @@ TEST_F(OffscreenTest, ScreenshotShowsSpriteLineAndParticlesWhereTheCameraPutsThe
 
 TEST_F(OffscreenTest, SpritesOfTheGeneratedArtShareOneDrawCallAndKeepTheirColours) {
     // Forty sprites of four pictures in four colours, a picture and a colour change at every step of
-    // the drawing order, turned and flipped ones among them, and a nine-sliced panel on top.
-    const std::array<const char*, 4> pictures{"box", "circle", "limb", "box-rounded"};
+    // the drawing order, turned and flipped ones among them.
+    const std::array<const char*, 4> pictures{"circle", "limb", "triangle", "box-rounded"};
     const std::array<Color, 4> colours{kRed, kBlue, kGreen, Color{0.9f, 0.8f, 0.1f, 1.0f}};
     std::vector<SpriteRenderer*> sprites;
     for (int i = 0; i < 40; ++i) {
@@ -124,20 +124,26 @@ TEST_F(OffscreenTest, SpritesOfTheGeneratedArtShareOneDrawCallAndKeepTheirColour
         if (i % 5 == 4) s->transform().SetAngle(30.0f);
         sprites.push_back(s);
     }
-    SpriteRenderer* panel = AddSprite("panel", {0, -3, 0}, {6, 1}, kBlue, 100);
-    panel->sprite = "box-rounded";
-    panel->drawMode = SpriteDrawMode::Sliced;
-
     engine.RunFrame(1.0f / 60.0f);
     EXPECT_EQ(render.drawCallsLastFrame(), 1);
+    EXPECT_EQ(render.piecesLastFrame(), 40);
+
+    // A plain box and a nine-sliced panel, whose one-coloured middle the software renderer fills.
+    AddSprite("box", {-4, -4, 0}, {1, 1}, kRed, 100);
+    SpriteRenderer* panel = AddSprite("panel", {1, -4, 0}, {6, 1}, kBlue, 100);
+    panel->sprite = "box-rounded";
+    panel->drawMode = SpriteDrawMode::Sliced;
+    engine.RunFrame(1.0f / 60.0f);
     const Bitmap image = render.ReadPixels();
     const CameraView view = camera->View();
     for (int i : {0, 1, 2, 3, 4, 9, 38}) {
         const Vec2 at = view.WorldToScreen(sprites[size_t(i)]->transform().position().xy());
         EXPECT_TRUE(Near(image.At(int(at.x), int(at.y)), colours[size_t(i % 4)])) << "sprite " << i;
     }
-    const Vec2 middle = view.WorldToScreen({0, -3});
-    EXPECT_TRUE(Near(image.At(int(middle.x), int(middle.y)), kBlue));
+    for (Vec2 at : {Vec2{-4, -4}, Vec2{1, -4}, Vec2{-1.6f, -4}, Vec2{3.6f, -4.3f}}) {
+        const Vec2 px = view.WorldToScreen(at);
+        EXPECT_TRUE(Near(image.At(int(px.x), int(px.y)), at.x < -3 ? kRed : kBlue)) << at.x << ", " << at.y;
+    }
 }
 
 TEST_F(OffscreenTest, FramesThatAreNotDrawnStillRunAndTheScreenshotDrawsTheLastOne) {

@@ -176,6 +176,7 @@ TEST_F(KillerSkipTest, ACompletedSkipPaysTheFirstRewardOnceAndMovesOnOrOnTheLast
         prefs.DeleteAll();
         loads.clear();
         KillerGC* gc = MakeController<KillerGC>(c.scene);
+        const eng::Ref<KillerGC> alive = gc; // a scene load takes the controller with the old scene
         gc->OnSkipLevelResult(c.result);
         const LevelData level = gc->levelData;
         EXPECT_EQ(prefs.GetInt(GameData::kMoneyKey, GameData::kDefaultMoney),
@@ -184,7 +185,7 @@ TEST_F(KillerSkipTest, ACompletedSkipPaysTheFirstRewardOnceAndMovesOnOrOnTheLast
         for (int i = 0; i < 60; ++i)
             engine.RunFrame(kDt); // the transition's half second
         EXPECT_EQ(loads, c.loaded[0] ? std::vector<std::string>{c.loaded} : std::vector<std::string>{});
-        engine.Destroy(gc->sceneObject());
+        if (KillerGC* left = alive.Get()) engine.Destroy(left->sceneObject());
     }
 }
 
