@@ -93,8 +93,9 @@ void SpriteRenderer::DrawTiled(RenderSystem& render, const CameraView& view, con
     const Transform& t = transform();
     const Vec2 center = t.position().xy();
     const Rotation turn = t.rotation();
-    // Pieces overlap by a fraction of a pixel so that no seam of the sky shows between them.
-    const float bleed = 0.5f;
+    // Neighbouring pieces overlap by a pixel and a half, so that however their edges round no seam of
+    // what lies behind shows between them.
+    const float bleed = 1.5f;
     for (const Span& row : rows) {
         for (const Span& column : columns) {
             // Local offset of the piece's centre from the sprite's centre; rows run from the top.

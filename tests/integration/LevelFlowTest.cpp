@@ -312,7 +312,12 @@ TEST(LevelFlow, AMissingSceneKeepsTheGameWhereItWas) {
                              EXPECT_EQ(eng::UiSystem::Of(scene.engine).FindElement("HomeButton"), nullptr);
                              scene.hud()->GotoMainMenu();
                          }});
-    if (cases.empty()) GTEST_SKIP() << "every level and the menu are part of the game";
+    // With every level and the menu in the game, the level after the last one still leads nowhere: the
+    // scene change a "Next" of a build with a level missing would ask for.
+    const std::string afterTheLast = GameControllerBase::NextSceneName("Parkour_19");
+    cases.push_back({"Parkour_0", afterTheLast, [afterTheLast](Scene& scene) {
+                         EXPECT_FALSE(SceneTransitionCanvas::LoadScene(afterTheLast));
+                     }});
     for (const Case& c : cases) {
         bool pressed = false, stayed = false;
         const HeadlessOutcome outcome = PlayLevel(c.level, 12.0, kRunAndJump, [&](eng::Engine& engine) {
