@@ -6,8 +6,8 @@
 #include <string>
 
 /// Keeps its object hidden while the game has no scene of this name, so that a button never leads to
-/// a scene that is not there ("Menu" before the menu exists). Once the scene is part of the game the
-/// object shows as its layout says, with nothing else to change.
+/// a scene that is not there ("Menu" in a build without the menu scene). Where the scene is there, the
+/// object shows as its layout says.
 class RequiresScene : public eng::Component {
     FLIPFALL_COMPONENT(RequiresScene, eng::Component)
 public:

@@ -5,9 +5,9 @@
 
 OUTPUT_DIR defaults to assets/Scenes of this repository. The output is a pure function of this file.
 
-Every Killer level shares one layout: the figure starts at x = 0 on a runway
-whose top is at y = 0 and which ends at x = 18, the take-off zone spans x = 13 to 17, and the camera is
-the Killer levels' (wider than the Parkour levels', so that the whole fight is seen). What a level asks
+Every Killer level shares one layout: the figure starts at x = 0 on a runway whose top is at y = 0 and
+which ends at x = 18, the take-off zone spans x = 13 to 17, and the camera is the Killer levels' (wider
+than the Parkour levels', so that the whole fight is seen). What a level asks
 lies beyond the runway: enemies (their origin stands 0.95 m above their soles), hazards to throw them
 into and cover for the gunmen. Each level says in its "description" what it asks. Enemies grow in number
 and in arms from level to level: unarmed first, then pistols, shotguns and rifles, the gun of the weapon
@@ -92,12 +92,11 @@ def design(key, description, lives=3):
     return register
 
 
-# --- City: one enemy, then more; the hazards from the fourth, the first guns from the fifth -------
-
 @design("lone", "One enemy: charge the run fully and crash into him.")
 def _(lv):
     lv.floor(18, 45)
     lv.enemy("Unarmed", 27)
+
 
 @design("step", "Two enemies, one up on a step: aim the take-off to hit them both.")
 def _(lv):
@@ -106,13 +105,6 @@ def _(lv):
     lv.platform(29, 34, 1.2)
     lv.enemy("Unarmed", 31.5, 1.2)
 
-@design("three", "Three of them, one on a step between the others: tumble through all three.")
-def _(lv):
-    lv.floor(18, 52)
-    lv.enemy("Unarmed", 23.5)
-    lv.platform(27.5, 30.5, 1.2)
-    lv.enemy("Unarmed", 29, 1.2)
-    lv.enemy("Unarmed", 32)
 
 @design("saw-pit", "A saw in the pit and a blade by the wall: knock the three into them.")
 def _(lv):
@@ -126,7 +118,8 @@ def _(lv):
     lv.blade(40, 2.6)
     lv.wall(44, 0, 4)
 
-@design("first-gun", "The first gunman, on a step by a barrel: reach him before he finds you.")
+
+@design("first-gun", "A gunman on a step by a barrel: reach him before he finds you.")
 def _(lv):
     lv.floor(18, 52)
     lv.enemy("Unarmed", 25.5)
@@ -136,6 +129,7 @@ def _(lv):
     lv.saw(38, 1.0)
     lv.wall(45, 0, 4)
 
+
 @design("tower-rifle", "A rifleman on the tower: take the gun in the air and shoot him down.")
 def _(lv):
     lv.floor(18, 50)
@@ -143,6 +137,7 @@ def _(lv):
     lv.platform(32.5, 35.5, 4.5, thickness=0.6)
     lv.wall(34, 0, 3.9, width=0.8)
     lv.enemy("Rifle", 34, 4.5)
+
 
 @design("blade-tower", "A gunman before the blade, a rifleman on the tower behind it.")
 def _(lv):
@@ -153,6 +148,7 @@ def _(lv):
     lv.platform(36.5, 39.5, 3.0)
     lv.wall(38, 0, 2.5, width=0.8)
     lv.enemy("Rifle", 38, 3.0)
+
 
 @design("roof-barrels", "Barrels on the roof between two men: one shot sets them all off.")
 def _(lv):
@@ -165,6 +161,7 @@ def _(lv):
     lv.barrel_on(37.5, 5.0)
     lv.enemy("Unarmed", 38.6, 5.0)
     lv.barrel_on(39.7, 5.0)
+
 
 @design("pit-piston", "A shotgun, a pistol on the step, the saw in the pit and the piston behind.")
 def _(lv):
@@ -179,6 +176,7 @@ def _(lv):
     lv.piston(40, 0)
     lv.wall(44, 0, 4)
 
+
 @design("four-tower", "Four at once, the rifleman on his tower behind the blade.", lives=4)
 def _(lv):
     lv.floor(18, 58)
@@ -192,7 +190,6 @@ def _(lv):
     lv.saw(44, 1.0)
     lv.wall(48, 0, 5)
 
-# --- Desert: two and three at once, then the first guns and the hazards to throw them into --------
 
 @design("pair", "Two side by side: crash through the first into the second.")
 def _(lv):
@@ -200,6 +197,25 @@ def _(lv):
     lv.enemy("Unarmed", 25.5)
     lv.enemy("Unarmed", 27.0)
     lv.wall(40, 0, 4)
+
+
+@design("huddle", "Three in a huddle: one crash takes them all.")
+def _(lv):
+    lv.floor(18, 44)
+    lv.enemy("Unarmed", 25.0)
+    lv.enemy("Unarmed", 26.2)
+    lv.enemy("Unarmed", 27.4)
+    lv.wall(40, 0, 4)
+
+
+@design("saw-duo", "Two by the saw: crash into them and let the saw finish the job.")
+def _(lv):
+    lv.floor(18, 44)
+    lv.enemy("Unarmed", 25.0)
+    lv.enemy("Unarmed", 26.3)
+    lv.saw(28.3, 1.0)
+    lv.wall(40, 0, 4)
+
 
 @design("crates", "Fly through the yellow ring over the fence: the crates it holds fall on the three.")
 def _(lv):
@@ -210,15 +226,16 @@ def _(lv):
         lv.crate(x, 4.6)
     lv.add({"name": "Boxes", "components": [
         {"type": "Killer11_Boxes", "boxes": ["@Crate", "@Crate1", "@Crate2"]}]})
-    lv.add({"template": "Level/MapEvent", "name": "CrateTrigger", "position": [24.0, 3.6, 0], "overrides": [
-        {"components": {"BoxCollider": {"size": [2.4, 4.0]}, "MapEvent": {"triggerEnterEvent": {
+    lv.add({"template": "Level/MapEvent", "name": "CrateTrigger", "position": [23.55, 4.75, 0], "overrides": [
+        {"components": {"BoxCollider": {"size": [1.45, 1.45]}, "MapEvent": {"triggerEnterEvent": {
             "triggerType": "enter", "repeatType": "once", "currentEventState": "ready_to_use",
             "triggerEvent": {"actionEvent": [
                 {"target": "@Boxes", "component": "Killer11_Boxes", "operation": "ActivateBoxes"}]}}}}},
         {"children": [{"name": "Ring", "components": [
-            {"type": "SpriteRenderer", "sprite": "circle-outline", "size": [2.4, 2.4], "color": "#ffd23f",
+            {"type": "SpriteRenderer", "sprite": "circle-outline", "size": [1.45, 1.45], "color": "#ffd23f",
              "sortingOrder": 6}]}]}]})
     lv.wall(44, 0, 4)
+
 
 @design("barrel-gunman", "The gunman by the barrel: crash into him, or shoot the barrel before he shoots you.")
 def _(lv):
@@ -227,6 +244,7 @@ def _(lv):
     lv.enemy("Pistol", 29.0)
     lv.barrel_on(30.2)
     lv.wall(40, 0, 4)
+
 
 @design("saw-pair", "Knock the pair into the saw behind them.")
 def _(lv):
@@ -237,6 +255,7 @@ def _(lv):
     lv.enemy("Pistol", 33.0)
     lv.wall(40, 0, 4)
 
+
 @design("hook", "Catch the hook over the fence: the weights it holds fall on the pair below.")
 def _(lv):
     lv.floor(18, 44)
@@ -245,19 +264,22 @@ def _(lv):
     lv.enemy("Unarmed", 32.0)
     lv.crate(30.0, 4.6, name="Weight")
     lv.crate(32.0, 4.6, name="Weight")
-    lv.add({"name": "Hook", "layer": 11, "position": [24.0, 3.6, 0], "components": [
-        {"type": "RigidBody", "isKinematic": True}, {"type": "CircleCollider", "radius": 0.3},
+    lv.add({"name": "Hook", "layer": 11, "position": [24.0, 4.35, 0], "components": [
+        {"type": "RigidBody", "isKinematic": True}, {"type": "CircleCollider", "radius": 0.22},
         {"type": "Killer14_Button", "rb1": "@Weight", "rb2": "@Weight1"},
-        {"type": "SpriteRenderer", "sprite": "pulley", "size": [0.6, 0.6], "color": "#19b7c6", "sortingOrder": 6}]})
+        {"type": "SpriteRenderer", "sprite": "pulley", "size": [0.5, 0.5], "color": "#19b7c6", "sortingOrder": 6}]})
     lv.wall(44, 0, 4)
 
-@design("piston-shotgun", "The piston throws whoever lands on it: drive the shotgun man onto it.")
+
+@design("piston-shotgun", "The piston throws whoever lands on it: drive the shotgun man onto it, past the gunman.")
 def _(lv):
     lv.floor(18, 44)
     lv.enemy("Unarmed", 24.5)
     lv.enemy("Shotgun", 28.0)
     lv.piston(30.0, 0)
+    lv.enemy("Pistol", 33.0)
     lv.wall(40, 0, 4)
+
 
 @design("barrel-chain", "Three barrels among three enemies: one blast sets off the next.")
 def _(lv):
@@ -266,9 +288,10 @@ def _(lv):
     lv.barrel_on(26.3)
     lv.enemy("Pistol", 27.5)
     lv.barrel_on(28.7)
-    lv.enemy("Unarmed", 30.0)
+    lv.enemy("Unarmed", 32.5)
     lv.barrel_on(31.2)
     lv.wall(40, 0, 4)
+
 
 @design("blade-rifle", "A rifleman behind the turning blade, a gunman in front: take them both.")
 def _(lv):
@@ -280,6 +303,7 @@ def _(lv):
     lv.enemy("Rifle", 34.5, 3.0)
     lv.wall(42, 0, 5)
 
+
 @design("two-saws", "Four of them between two saws.")
 def _(lv):
     lv.floor(18, 46)
@@ -290,6 +314,7 @@ def _(lv):
     lv.enemy("Shotgun", 29.5)
     lv.saw(32.0, 1.0)
     lv.wall(42, 0, 4)
+
 
 @design("five-tower", "Five, and a rifleman on the tower: the barrels and the blade do half the work.", lives=4)
 def _(lv):
@@ -305,15 +330,15 @@ def _(lv):
     lv.enemy("Unarmed", 40.0)
     lv.wall(46, 0, 5)
 
-# --- Snow: armed squads, hazards everywhere ------------------------------------------------------
 
-@design("gunmen-barrel", "Two gunmen shoulder to shoulder, a barrel at their feet.")
+@design("gunmen-barrel", "Two gunmen a few steps apart, a barrel between them.")
 def _(lv):
     lv.floor(18, 44)
     lv.enemy("Pistol", 25.5)
-    lv.barrel_on(26.6)
-    lv.enemy("Pistol", 27.7)
+    lv.barrel_on(27.0)
+    lv.enemy("Pistol", 33.0)
     lv.wall(40, 0, 4)
+
 
 @design("cover", "Shotguns in the open, a pistol behind cover.")
 def _(lv):
@@ -324,15 +349,17 @@ def _(lv):
     lv.enemy("Pistol", 31.5)
     lv.wall(40, 0, 4)
 
+
 @design("row-saw", "Four in a row and a saw at the end of it.")
 def _(lv):
     lv.floor(18, 44)
     lv.enemy("Unarmed", 24.5)
-    lv.enemy("Pistol", 26.0)
-    lv.enemy("Unarmed", 27.5)
-    lv.enemy("Rifle", 29.0)
-    lv.saw(31.5, 1.0)
+    lv.enemy("Pistol", 26.5)
+    lv.enemy("Unarmed", 28.5)
+    lv.enemy("Rifle", 30.5)
+    lv.saw(33.0, 1.0)
     lv.wall(40, 0, 4)
+
 
 @design("riflemen-blade", "Two riflemen on the platform: the blade guards the way up.")
 def _(lv):
@@ -345,13 +372,6 @@ def _(lv):
     lv.enemy("Rifle", 35.0, 3.0)
     lv.wall(44, 0, 5)
 
-@design("barrels-four", "A chain of barrels under four gunmen.")
-def _(lv):
-    lv.floor(18, 46)
-    for i, kind in enumerate(("Pistol", "Shotgun", "Pistol", "Rifle")):
-        lv.enemy(kind, 25.0 + 2.4 * i)
-        lv.barrel_on(26.2 + 2.4 * i)
-    lv.wall(42, 0, 4)
 
 @design("piston-saw", "The piston and the saw: five to throw between them.")
 def _(lv):
@@ -364,6 +384,7 @@ def _(lv):
     lv.saw(33.0, 1.0)
     lv.enemy("Rifle", 35.0)
     lv.wall(44, 0, 5)
+
 
 @design("six-tower", "Six armed, two of them on the tower.", lives=4)
 def _(lv):
@@ -379,6 +400,7 @@ def _(lv):
     lv.enemy("Shotgun", 39.5)
     lv.wall(46, 0, 5)
 
+
 @design("blades-squad", "Blades on either side of the squad: six, and every one armed.", lives=4)
 def _(lv):
     lv.floor(18, 48)
@@ -392,6 +414,7 @@ def _(lv):
     lv.enemy("Shotgun", 35.0)
     lv.enemy("Rifle", 37.0)
     lv.wall(46, 0, 5)
+
 
 @design("camp", "Seven in the camp: barrels, a saw and a piston between them.", lives=4)
 def _(lv):
@@ -408,6 +431,7 @@ def _(lv):
     lv.enemy("Shotgun", 38.4)
     lv.enemy("Rifle", 40.5)
     lv.wall(48, 0, 5)
+
 
 @design("last-stand", "The last stand: eight armed men, riflemen on the tower, every hazard there is.", lives=5)
 def _(lv):
@@ -433,36 +457,12 @@ def _(lv):
 # wins each (`levelcheck --stats`), the easiest first; the first three have only unarmed enemies and no
 # hazards, the gun comes with the sixth, and the crates and the hook are the levels their scripts name.
 ORDER = [
-    "lone",
-    "step",
-    "three",
-    "saw-pit",
-    "first-gun",
-    "tower-rifle",
-    "blade-tower",
-    "roof-barrels",
-    "pit-piston",
-    "four-tower",
-    "pair",
-    "crates",
-    "barrel-gunman",
-    "saw-pair",
-    "hook",
-    "piston-shotgun",
-    "barrel-chain",
-    "blade-rifle",
-    "two-saws",
-    "five-tower",
-    "gunmen-barrel",
-    "cover",
-    "row-saw",
-    "riflemen-blade",
-    "barrels-four",
-    "piston-saw",
-    "six-tower",
-    "blades-squad",
-    "camp",
-    "last-stand",
+    "lone", "pair", "huddle", "saw-duo", "barrel-gunman",  # 0-4
+    "row-saw", "barrel-chain", "gunmen-barrel", "piston-shotgun", "two-saws",  # 5-9
+    "blades-squad", "crates", "step", "blade-rifle", "hook",  # 10-14
+    "first-gun", "blade-tower", "tower-rifle", "saw-pair", "saw-pit",  # 15-19
+    "camp", "cover", "roof-barrels", "piston-saw", "four-tower",  # 20-24
+    "pit-piston", "six-tower", "riflemen-blade", "five-tower", "last-stand",  # 25-29
 ]
 
 LOOKS = ["City"] * 10 + ["Desert"] * 10 + ["Snow"] * 10
