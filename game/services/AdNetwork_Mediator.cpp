@@ -129,8 +129,9 @@ eng::Task<AdShowResponse> AdNetwork_Mediator::ShowAd(AdShowRequest request) {
         _log->Error("Unknown show style '" + request.AdType + "'!");
         co_return AdShowResponse(AdShowResponseType::NotSupported);
     }
-    eng::TaskCompletionSource<AdShowCallbackData> pending = RegisterAdCallback(request.AdType);
-    eng::Task<AdShowCallbackData> closed = pending.task();
+    // Only the table of pending shows keeps the source: a copy held here, in the waiting frame, would
+    // keep the task alive after the table is dropped, and the frame with it.
+    eng::Task<AdShowCallbackData> closed = RegisterAdCallback(request.AdType).task();
     if (!sdk_ || !sdk_->Show(style)) ExecuteAdCallbacks(request.AdType, {false, "the SDK refused to show it"});
     const AdShowCallbackData data = co_await closed;
     co_await eng::SwitchToMainThread{};
