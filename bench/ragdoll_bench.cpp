@@ -301,7 +301,7 @@ RawWorld CopyWorld(b2World& source) {
         bodies[b] = c;
         const auto* record = reinterpret_cast<const eng::PhysicsBody*>(b->GetUserData().pointer);
         if (record && record->rigidBody && def.type == b2_dynamicBody)
-            raw.caps.push_back({c, std::max(0.0f, record->rigidBody->maxAngularVelocity) * eng::kDeg2Rad});
+            raw.caps.push_back({c, std::max(0.0f, record->rigidBody->maxAngularVelocity.get()) * eng::kDeg2Rad});
     }
 
     for (b2Joint* j : sourceJoints) {

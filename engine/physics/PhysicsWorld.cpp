@@ -410,6 +410,7 @@ void PhysicsWorld::Flush(bool full) {
             if (record->rigidBody) {
                 WatchHierarchy(record->object->transform());
                 ApplySettings(*record->rigidBody);
+                CopyStepSettings(*record);
             }
         }
     }
@@ -429,6 +430,7 @@ void PhysicsWorld::Flush(bool full) {
     for (auto& record : bodies_)
         if (record->massDirty) ApplyMass(*record);
     for (size_t i = 0; i < joints_.size(); ++i) {
+        PrefetchJointAhead(i);
         Joint* j = joints_[i];
         if (j->joint_ && j->NeedsRebuild()) j->DestroyJoint();
         if (!j->joint_) j->TryCreate();
@@ -460,27 +462,30 @@ void NotePhysicsSettingChanged(PhysicsWorld* world) {
 }
 
 bool PhysicsWorld::TeleportIfMoved(PhysicsBody& record) {
-    const Transform& t = record.object->transform();
+    const Transform& t = *record.transform;
     const Vec3 p = t.position();
     const float angle = t.angle();
     record.shownZ = p.z;
-    if (p.x == record.shownPosition.x && p.y == record.shownPosition.y && angle == record.shownAngle) return false;
+    if (p.x == record.shownPosition.x && p.y == record.shownPosition.y && angle == record.shownAngle)
+        return false;
     // Moved by code since the world last wrote or read it: the body follows.
     record.body->SetTransform({p.x, p.y}, angle * kDeg2Rad);
     if (record.body->GetType() == b2_dynamicBody) record.body->SetAwake(true);
     record.shownPosition = p.xy();
     record.shownAngle = angle;
-    if (RigidBody* rb = record.rigidBody) {
-        rb->previousPose_ = rb->currentPose_ = Pose{p.xy(), angle};
-        rb->showsInterpolated_ = false;
+    if (record.rigidBody) {
+        record.previousPose = record.currentPose = Pose{p.xy(), angle};
+        record.showsInterpolated = false;
     }
     return true;
 }
 
 void PhysicsWorld::PushMovedTransforms() {
     movedScratch_.clear();
-    for (auto& record : bodies_)
-        if (TeleportIfMoved(*record)) movedScratch_.push_back(record->body);
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        PrefetchAhead(i);
+        if (TeleportIfMoved(*bodies_[i])) movedScratch_.push_back(bodies_[i]->body);
+    }
     // A body's angle is continuous while it turns, but a placement from a transform gives the angle
     // within one turn. Two jointed bodies placed that way can come out a whole turn apart, which the
     // joint would read as a limb twisted round once and tear back. Each joint of a placed body gets
@@ -488,6 +493,29 @@ void PhysicsWorld::PushMovedTransforms() {
     for (b2Body* body : movedScratch_)
         for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
             physics::WrapReferenceAngle(*edge->joint);
+}
+
+void PhysicsWorld::PrefetchAhead(size_t index) const {
+    // A walk over the bodies reads each record, its Box2D body and its transform:
+    // places far apart on the heap, so that with thousands of bodies every one is a wait on the memory.
+    // Asked for a few records ahead, the waits overlap.
+    constexpr size_t kAhead = 4;
+    if (index + 2 * kAhead < bodies_.size()) __builtin_prefetch(bodies_[index + 2 * kAhead].get());
+    if (index + kAhead >= bodies_.size()) return;
+    const PhysicsBody& record = *bodies_[index + kAhead];
+    __builtin_prefetch(record.body);
+    __builtin_prefetch(record.transform);
+}
+
+void PhysicsWorld::PrefetchJointAhead(size_t index) const {
+    // A joint component and its Box2D joint; the component's own numbers fill its first few lines.
+    constexpr size_t kAhead = 4, kLine = 64, kComponentLines = 6;
+    if (index + 2 * kAhead < joints_.size()) {
+        const char* joint = reinterpret_cast<const char*>(joints_[index + 2 * kAhead]);
+        for (size_t line = 0; line < kComponentLines; ++line)
+            __builtin_prefetch(joint + line * kLine);
+    }
+    if (index + kAhead < joints_.size()) __builtin_prefetch(joints_[index + kAhead]->joint_);
 }
 
 void PhysicsWorld::InsertSorted(std::unique_ptr<PhysicsBody> record) {
@@ -504,15 +532,21 @@ void PhysicsWorld::RefreshOrder() {
                      [](const std::unique_ptr<PhysicsBody>& a, const std::unique_ptr<PhysicsBody>& b) {
                          return a->depth < b->depth;
                      });
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        PhysicsBody& parent = *bodies_[i];
-        parent.hasBodyDescendants = false;
-        if (!parent.rigidBody) continue;
-        for (size_t j = i + 1; j < bodies_.size() && !parent.hasBodyDescendants; ++j)
-            if (bodies_[j]->depth > parent.depth &&
-                bodies_[j]->object->transform().IsChildOf(parent.object->transform()))
-                parent.hasBodyDescendants = true;
+    // Each body marks the bodies above it in the hierarchy: a walk up from every body, not a scan of all
+    // the others for each (which grew with the square of the bodies, at every body built).
+    std::unordered_map<const Transform*, PhysicsBody*> byTransform;
+    byTransform.reserve(bodies_.size());
+    for (auto& record : bodies_) {
+        record->hasBodyDescendants = false;
+        // A body's own record over a static one of the same object, should both be there for a moment.
+        if (auto [it, added] = byTransform.emplace(record->transform, record.get());
+            !added && record->rigidBody)
+            it->second = record.get();
     }
+    for (auto& record : bodies_)
+        for (const Transform* t = record->transform->parent(); t; t = t->parent())
+            if (const auto it = byTransform.find(t); it != byTransform.end() && it->second->rigidBody)
+                it->second->hasBodyDescendants = true;
 }
 
 void PhysicsWorld::MarkDescendants(size_t index) {
@@ -543,6 +577,7 @@ void PhysicsWorld::CreateBody(RigidBody& rb) {
 
     auto record = std::make_unique<PhysicsBody>();
     record->object = &rb.sceneObject();
+    record->transform = &rb.transform();
     record->rigidBody = &rb;
     record->depth = DepthOf(rb.sceneObject());
     record->shownPosition = p.xy();
@@ -558,8 +593,8 @@ void PhysicsWorld::CreateBody(RigidBody& rb) {
     rb.applied_ = {rb.mass,           rb.useAutoMass,      rb.drag,
                    rb.angularDrag,    rb.useGravity,       rb.isKinematic,
                    rb.freezeRotation, rb.detectCollisions, rb.continuousCollision};
-    rb.previousPose_ = rb.currentPose_ = Pose{p.xy(), angle};
-    rb.showsInterpolated_ = false;
+    raw->previousPose = raw->currentPose = Pose{p.xy(), angle};
+    CopyStepSettings(*raw);
 
     // Colliders below this body that were attached elsewhere (static, or to a body above) move to it.
     auto visit = [&](auto& self, SceneObject& o) -> void {
@@ -597,9 +632,11 @@ void PhysicsWorld::DestroyBody(PhysicsBody& record) {
         if (c->IsAlive() && c->isActiveAndEnabled()) AddCollider(*c);
     }
     world_->DestroyBody(record.body);
-    if (rb)
+    if (rb) {
+        rb->previousPose_ = record.previousPose;
+        rb->currentPose_ = record.currentPose;
         rb->body_ = nullptr;
-    else
+    } else
         staticBodies_.erase(record.object);
     std::erase_if(bodies_, [&](const std::unique_ptr<PhysicsBody>& r) { return r.get() == &record; });
     orderDirty_ = true;
@@ -625,6 +662,7 @@ PhysicsBody& PhysicsWorld::StaticBodyFor(SceneObject& object) {
     def.angle = angle * kDeg2Rad;
     auto record = std::make_unique<PhysicsBody>();
     record->object = &object;
+    record->transform = &object.transform();
     record->depth = DepthOf(object);
     record->shownPosition = p.xy();
     record->shownAngle = angle;
@@ -802,6 +840,13 @@ void PhysicsWorld::ApplySettings(RigidBody& rb) {
     }
 }
 
+void PhysicsWorld::CopyStepSettings(PhysicsBody& record) {
+    const RigidBody& rb = *record.rigidBody;
+    record.maxSpin = std::max(0.0f, rb.maxAngularVelocity.get()) * kDeg2Rad;
+    record.interpolate = rb.interpolation == RigidBodyInterpolation::Interpolate;
+    interpolationInUse_ = interpolationInUse_ || record.interpolate;
+}
+
 void PhysicsWorld::ApplyMass(PhysicsBody& record) {
     record.massDirty = false;
     RigidBody* rb = record.rigidBody;
@@ -839,8 +884,10 @@ void PhysicsWorld::PhysicsStep(float dt) {
     }
     Flush(true);
     PrepareBodies(dt);
-    for (Joint* j : joints_)
-        if (j->joint_) j->BeforeStep(dt);
+    for (size_t i = 0; i < joints_.size(); ++i) {
+        PrefetchJointAhead(i);
+        if (joints_[i]->joint_) joints_[i]->BeforeStep(dt);
+    }
     impulses_.clear();
     impulsesSorted_ = false;
     world_->Step(dt, velocityIterations, positionIterations);
@@ -851,39 +898,17 @@ void PhysicsWorld::PhysicsStep(float dt) {
 }
 
 void PhysicsWorld::PrepareBodies(float dt) {
-    for (auto& record : bodies_) {
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        PrefetchAhead(i);
+        PhysicsBody* record = bodies_[i].get();
         RigidBody* rb = record->rigidBody;
         if (!rb) continue;
         b2Body* body = record->body;
         if (body->GetType() == b2_dynamicBody) {
-            const float m = body->GetMass();
-            const b2Vec2 lc = body->GetLocalCenter();
-            const float inertia = body->GetInertia() - m * b2Dot(lc, lc);
-            const Vec2 dv = rb->velocityChange_ + (m > 0.0f ? rb->impulse_ / m : Vec2{});
-            const float dw =
-                rb->angularVelocityChange_ + (inertia > 0.0f ? rb->angularImpulse_ / inertia : 0.0f);
-            if (dv != Vec2{}) body->SetLinearVelocity(body->GetLinearVelocity() + ToB2(dv));
-            if (dw != 0.0f) body->SetAngularVelocity(body->GetAngularVelocity() + dw);
-            const Vec2 force = rb->force_ + rb->acceleration_ * m;
-            const float torque = rb->torque_ + rb->angularAcceleration_ * inertia;
-            if (force != Vec2{}) body->ApplyForceToCenter(ToB2(force), true);
-            // A torque that would spin the body past its limit within the step is more than its joints
-            // could pass on to the bodies they hold: handed to the solver it pulls them off their
-            // anchors. Such a torque turns the body's whole jointed piece instead (TurnPieces).
             record->spinImpulse = 0.0f;
-            const float maxSpin = std::max(0.0f, rb->maxAngularVelocity) * kDeg2Rad;
-            if (torque != 0.0f && inertia > 0.0f &&
-                std::abs(body->GetAngularVelocity() + dt * torque / inertia) > maxSpin)
-                record->spinImpulse = dt * torque;
-            else if (torque != 0.0f)
-                body->ApplyTorque(torque, true);
-            if (rb->hasMovePosition_ || rb->hasMoveRotation_) {
-                const b2Vec2 p = rb->hasMovePosition_ ? ToB2(rb->movePosition_) : body->GetPosition();
-                const float a = rb->hasMoveRotation_ ? rb->moveRotation_ * kDeg2Rad : body->GetAngle();
-                body->SetTransform(p, a);
-                body->SetAwake(true);
-            }
-            const float maxW = std::max(0.0f, rb->maxAngularVelocity) * kDeg2Rad;
+            // Most bodies have nothing added for a step: the spin limit is all there is to apply.
+            if (record->pending) ApplyAdded(*rb, *record, dt);
+            const float maxW = record->maxSpin;
             if (std::abs(body->GetAngularVelocity()) > maxW)
                 body->SetAngularVelocity(std::copysign(maxW, body->GetAngularVelocity()));
         } else {
@@ -897,14 +922,45 @@ void PhysicsWorld::PrepareBodies(float dt) {
             body->SetLinearVelocity(v);
             body->SetAngularVelocity(w);
         }
-        rb->force_ = rb->acceleration_ = rb->impulse_ = rb->velocityChange_ = {};
-        rb->torque_ = rb->angularAcceleration_ = rb->angularImpulse_ = rb->angularVelocityChange_ = 0.0f;
-        rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
+        if (record->pending) {
+            record->pending = false;
+            rb->force_ = rb->acceleration_ = rb->impulse_ = rb->velocityChange_ = {};
+            rb->torque_ = rb->angularAcceleration_ = rb->angularImpulse_ = rb->angularVelocityChange_ = 0.0f;
+            rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
+        }
         record->preVelocity = FromB2(body->GetLinearVelocity());
         record->preAngularVelocity = body->GetAngularVelocity();
         record->preCenter = FromB2(body->GetWorldCenter());
     }
     TurnPieces(dt);
+}
+
+void PhysicsWorld::ApplyAdded(RigidBody& rb, PhysicsBody& record, float dt) {
+    b2Body* body = record.body;
+    const float m = body->GetMass();
+    const b2Vec2 lc = body->GetLocalCenter();
+    const float inertia = body->GetInertia() - m * b2Dot(lc, lc);
+    const Vec2 dv = rb.velocityChange_ + (m > 0.0f ? rb.impulse_ / m : Vec2{});
+    const float dw = rb.angularVelocityChange_ + (inertia > 0.0f ? rb.angularImpulse_ / inertia : 0.0f);
+    if (dv != Vec2{}) body->SetLinearVelocity(body->GetLinearVelocity() + ToB2(dv));
+    if (dw != 0.0f) body->SetAngularVelocity(body->GetAngularVelocity() + dw);
+    const Vec2 force = rb.force_ + rb.acceleration_ * m;
+    const float torque = rb.torque_ + rb.angularAcceleration_ * inertia;
+    if (force != Vec2{}) body->ApplyForceToCenter(ToB2(force), true);
+    // A torque that would spin the body past its limit within the step is more than its joints could pass
+    // on to the bodies they hold: handed to the solver it pulls them off their anchors. Such a torque turns
+    // the body's whole jointed piece instead (TurnPieces).
+    if (torque != 0.0f && inertia > 0.0f &&
+        std::abs(body->GetAngularVelocity() + dt * torque / inertia) > record.maxSpin)
+        record.spinImpulse = dt * torque;
+    else if (torque != 0.0f)
+        body->ApplyTorque(torque, true);
+    if (rb.hasMovePosition_ || rb.hasMoveRotation_) {
+        const b2Vec2 p = rb.hasMovePosition_ ? ToB2(rb.movePosition_) : body->GetPosition();
+        const float a = rb.hasMoveRotation_ ? rb.moveRotation_ * kDeg2Rad : body->GetAngle();
+        body->SetTransform(p, a);
+        body->SetAwake(true);
+    }
 }
 
 void PhysicsWorld::TurnPieces(float dt) {
@@ -947,9 +1003,7 @@ void PhysicsWorld::TurnPieces(float dt) {
             if (held && record->spinImpulse != 0.0f) body->ApplyTorque(record->spinImpulse / dt, true);
             impulse += record->spinImpulse;
             record->spinImpulse = 0.0f;
-            if (record->rigidBody)
-                lowestLimit =
-                    std::min(lowestLimit, std::max(0.0f, record->rigidBody->maxAngularVelocity) * kDeg2Rad);
+            if (record->rigidBody) lowestLimit = std::min(lowestLimit, record->maxSpin);
             mass += body->GetMass();
             centre += body->GetMass() * body->GetWorldCenter();
             momentum += body->GetMass() * body->GetLinearVelocity();
@@ -985,12 +1039,13 @@ void PhysicsWorld::TurnPieces(float dt) {
 void PhysicsWorld::FinishBodies(float dt) {
     (void)dt;
     for (size_t i = 0; i < bodies_.size(); ++i) {
+        PrefetchAhead(i);
         PhysicsBody& record = *bodies_[i];
         RigidBody* rb = record.rigidBody;
         if (!rb) continue;
         b2Body* body = record.body;
         if (body->GetType() == b2_dynamicBody) {
-            const float maxW = std::max(0.0f, rb->maxAngularVelocity) * kDeg2Rad;
+            const float maxW = record.maxSpin;
             if (std::abs(body->GetAngularVelocity()) > maxW)
                 body->SetAngularVelocity(std::copysign(maxW, body->GetAngularVelocity()));
         } else if (rb->moving_) {
@@ -998,13 +1053,13 @@ void PhysicsWorld::FinishBodies(float dt) {
             body->SetLinearVelocity({0.0f, 0.0f});
             body->SetAngularVelocity(0.0f);
         }
-        rb->previousPose_ = rb->currentPose_;
-        rb->currentPose_ = Pose{FromB2(body->GetPosition()), body->GetAngle() * kRad2Deg};
-        const bool moved = rb->currentPose_.position != rb->previousPose_.position ||
-                           rb->currentPose_.angle != rb->previousPose_.angle;
-        if (moved || rb->showsInterpolated_ || record.forceWrite) {
-            WritePose(record, rb->currentPose_);
-            rb->showsInterpolated_ = false;
+        record.previousPose = record.currentPose;
+        record.currentPose = Pose{FromB2(body->GetPosition()), body->GetAngle() * kRad2Deg};
+        const bool moved = record.currentPose.position != record.previousPose.position ||
+                           record.currentPose.angle != record.previousPose.angle;
+        if (moved || record.showsInterpolated || record.forceWrite) {
+            WritePose(record, record.currentPose);
+            record.showsInterpolated = false;
             MarkDescendants(i);
         }
         record.forceWrite = false;
@@ -1012,7 +1067,7 @@ void PhysicsWorld::FinishBodies(float dt) {
 }
 
 void PhysicsWorld::WritePose(PhysicsBody& record, Pose pose) {
-    Transform& t = record.object->transform();
+    Transform& t = *record.transform;
     t.SetPosition(Vec3{pose.position, record.shownZ});
     t.SetRotation(Rotation{pose.angle});
     const Vec3 shown = t.position();
@@ -1022,24 +1077,31 @@ void PhysicsWorld::WritePose(PhysicsBody& record, Pose pose) {
 }
 
 void PhysicsWorld::ShowInterpolated(bool stepsOwed, float alpha) {
-    bool any = false;
-    for (const auto& record : bodies_)
-        if (const RigidBody* rb = record->rigidBody)
-            any = any || rb->interpolation == RigidBodyInterpolation::Interpolate || rb->showsInterpolated_;
-    if (!any) return;
+    // The step copies the bodies' settings; one changed since then is copied here.
+    if (settingsChanged_)
+        for (auto& record : bodies_)
+            if (record->rigidBody) CopyStepSettings(*record);
+    // Most worlds have no body that interpolates: they are not walked at all.
+    if (!interpolationInUse_) return;
+    interpolationInUse_ =
+        std::any_of(bodies_.begin(), bodies_.end(), [](const std::unique_ptr<PhysicsBody>& r) {
+            return r->rigidBody && (r->interpolate || r->showsInterpolated);
+        });
+    if (!interpolationInUse_) return;
     PushMovedTransforms();
     for (size_t i = 0; i < bodies_.size(); ++i) {
+        PrefetchAhead(i);
         PhysicsBody& record = *bodies_[i];
-        RigidBody* rb = record.rigidBody;
+        const RigidBody* rb = record.rigidBody;
         if (!rb) continue;
-        const bool interpolate = rb->interpolation == RigidBodyInterpolation::Interpolate && !stepsOwed;
+        const bool interpolate = record.interpolate && !stepsOwed;
         if (interpolate) {
             WritePose(record, rb->InterpolatedPose(alpha));
-            rb->showsInterpolated_ = true;
+            record.showsInterpolated = true;
             MarkDescendants(i);
-        } else if (rb->showsInterpolated_ || record.forceWrite) {
-            WritePose(record, rb->currentPose_);
-            rb->showsInterpolated_ = false;
+        } else if (record.showsInterpolated || record.forceWrite) {
+            WritePose(record, record.currentPose);
+            record.showsInterpolated = false;
             MarkDescendants(i);
         }
         record.forceWrite = false;
@@ -1072,7 +1134,9 @@ void PhysicsWorld::AfterPhysicsStep() {
 void PhysicsWorld::CollectJointBreaks(float dt) {
     breaks_.clear();
     const float invDt = 1.0f / dt;
-    for (Joint* j : joints_) {
+    for (size_t i = 0; i < joints_.size(); ++i) {
+        PrefetchJointAhead(i);
+        Joint* j = joints_[i];
         if (!j->joint_ || (std::isinf(j->breakForce) && std::isinf(j->breakTorque))) continue;
         const float force = j->joint_->GetReactionForce(invDt).Length();
         const float torque = std::abs(j->joint_->GetReactionTorque(invDt));

@@ -32,6 +32,7 @@ class RigidBody;
 struct PhysicsBody {
     b2Body* body = nullptr;
     SceneObject* object = nullptr;
+    Transform* transform = nullptr; // the object's, read and written every step
     RigidBody* rigidBody = nullptr; // none for a static body
     int colliderCount = 0;
     int depth = 0;           // in the hierarchy: parents are written to their transforms first
@@ -46,7 +47,16 @@ struct PhysicsBody {
     Vec2 preVelocity;                // m/s
     Vec2 preCenter;                  // m, world centre of mass
     float preAngularVelocity = 0.0f; // rad/s
-    float spinImpulse = 0.0f;        // N·m·s of this step's torque that turns its jointed piece (TurnPieces)
+    float spinImpulse = 0.0f; // N·m·s of this step's torque that turns its jointed piece (TurnPieces)
+    // A RigidBody's state that every step reads and writes, kept here rather than in the component so that
+    // a step over thousands of bodies reads one place of each where it can. The settings are copies of the
+    // component's, taken whenever a setting changed.
+    float maxSpin = 0.0f;           // rad/s, the component's spin limit
+    bool interpolate = false;       // the component shows poses between steps
+    bool showsInterpolated = false; // the transform holds an interpolated pose
+    bool pending = true;            // forces, impulses or moves added for the next step
+    Pose previousPose;              // of the last two steps
+    Pose currentPose;
 };
 
 /// The engine's physics: owns the Box2D world and runs it in the engine's fixed steps. Each step:
@@ -201,9 +211,15 @@ private:
     void ShapeKeyOf(const Collider& c, const PhysicsBody& owner, std::vector<float>& key) const;
     void CheckColliders();
     void ApplySettings(RigidBody& rb);
+    /// Copies the settings a step reads into the body's record.
+    void CopyStepSettings(PhysicsBody& record);
     void ApplyMass(PhysicsBody& record);
     void Refilter(Collider& c);
     void RefilterAll();
+    /// Asks the memory for what a walk over bodies_ reads of the records a few places after `index`.
+    void PrefetchAhead(size_t index) const;
+    /// The same for a walk over joints_.
+    void PrefetchJointAhead(size_t index) const;
     void InsertSorted(std::unique_ptr<PhysicsBody> record);
     void RefreshOrder();
     void MarkDescendants(size_t index);
@@ -220,6 +236,8 @@ private:
     void JointGraphChanged() { ++jointGraphStamp_; }
 
     void PrepareBodies(float dt);
+    /// Applies the forces, impulses and moves added to a dynamic body since the last step.
+    void ApplyAdded(RigidBody& rb, PhysicsBody& record, float dt);
     /// Turns each jointed piece by the torques its bodies could not take alone, as one rigid turn.
     void TurnPieces(float dt);
     void FinishBodies(float dt);
@@ -253,7 +271,8 @@ private:
     bool flushing_ = false;
     bool settingsChanged_ = true; // a setting, shape, layer or parent changed since the last check
     bool orderDirty_ = false;
-    float invDt_ = 50.0f; // 1/s of the last step, for joint reactions
+    bool interpolationInUse_ = false; // a body may interpolate or show an interpolated pose
+    float invDt_ = 50.0f;             // 1/s of the last step, for joint reactions
 
     std::vector<std::unique_ptr<PhysicsBody>> bodies_; // parents before children
     std::unordered_map<const SceneObject*, PhysicsBody*> staticBodies_;

@@ -44,6 +44,10 @@ void RigidBody::OnDisable() {
     if (world_) world_->RemoveBody(*this);
 }
 
+void RigidBody::NotePending() {
+    if (body_) body_->pending = true;
+}
+
 PhysicsBody* RigidBody::Body() const {
     if (!body_ && world_ && IsAlive() && isActiveAndEnabled()) world_->SyncTransforms();
     return body_;
@@ -138,6 +142,7 @@ Vec2 RigidBody::GetPointVelocity(Vec2 worldPoint) const {
 
 void RigidBody::AddForce(Vec2 force, ForceMode mode) {
     if (isKinematic) return;
+    NotePending();
     switch (mode) {
     case ForceMode::Force:
         force_ += force;
@@ -178,6 +183,7 @@ void RigidBody::AddForceAtPosition(Vec2 force, Vec2 at, ForceMode mode) {
 
 void RigidBody::AddTorque(float torque, ForceMode mode) {
     if (isKinematic) return;
+    NotePending();
     switch (mode) {
     case ForceMode::Force:
         torque_ += torque;
@@ -208,11 +214,13 @@ void RigidBody::AddExplosionForce(float explosionForce, Vec2 explosionPosition, 
 void RigidBody::MovePosition(Vec2 p) {
     hasMovePosition_ = true;
     movePosition_ = p;
+    NotePending();
 }
 
 void RigidBody::MoveRotation(float degrees) {
     hasMoveRotation_ = true;
     moveRotation_ = degrees;
+    NotePending();
 }
 
 void RigidBody::WakeUp() {
@@ -228,10 +236,18 @@ bool RigidBody::IsSleeping() const {
     return record && !record->body->IsAwake();
 }
 
+Pose RigidBody::previousPose() const {
+    return body_ ? body_->previousPose : previousPose_;
+}
+
+Pose RigidBody::currentPose() const {
+    return body_ ? body_->currentPose : currentPose_;
+}
+
 Pose RigidBody::InterpolatedPose(float alpha) const {
     const float t = Clamp01(alpha);
-    return {Lerp(previousPose_.position, currentPose_.position, t),
-            Lerp(previousPose_.angle, currentPose_.angle, t)};
+    const Pose previous = previousPose(), current = currentPose();
+    return {Lerp(previous.position, current.position, t), Lerp(previous.angle, current.angle, t)};
 }
 
 } // namespace eng

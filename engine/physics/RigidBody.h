@@ -66,8 +66,9 @@ public:
     PhysicsSetting<bool> useGravity{world_, true};
     /// Moved only by code (MovePosition/MoveRotation), pushes dynamic bodies.
     PhysicsSetting<bool> isKinematic{world_, false};
-    RigidBodyInterpolation interpolation = RigidBodyInterpolation::None;
-    float maxAngularVelocity = 2864.79f;                // deg/s (50 rad/s); the body never spins faster
+    PhysicsSetting<RigidBodyInterpolation> interpolation{world_, RigidBodyInterpolation::None};
+    PhysicsSetting<float> maxAngularVelocity{world_,
+                                             2864.79f}; // deg/s (50 rad/s); the body never spins faster
     PhysicsSetting<bool> freezeRotation{world_, false}; // the simulation never turns the body
     /// False: its colliders touch nothing (triggers included).
     PhysicsSetting<bool> detectCollisions{world_, true};
@@ -121,8 +122,8 @@ public:
 
     /// The pose a share `alpha` (0-1) of the way from the previous step's pose to the last step's.
     Pose InterpolatedPose(float alpha) const;
-    Pose previousPose() const { return previousPose_; }
-    Pose currentPose() const { return currentPose_; }
+    Pose previousPose() const;
+    Pose currentPose() const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -133,6 +134,8 @@ private:
 
     /// The body, built if it is still pending; none while the component is off.
     PhysicsBody* Body() const;
+    /// Something was added for the next step to apply.
+    void NotePending();
 
     PhysicsWorld* world_ = nullptr;
     PhysicsBody* body_ = nullptr;
@@ -172,9 +175,9 @@ private:
         bool continuousCollision = false;
     } applied_;
 
+    // The last two steps' poses while there is no body; the body's record keeps them while there is.
     Pose previousPose_;
     Pose currentPose_;
-    bool showsInterpolated_ = false; // the transform holds an interpolated pose
 };
 
 } // namespace eng
