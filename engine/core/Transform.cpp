@@ -1,6 +1,8 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -24,18 +26,28 @@ Vec3 Transform::lossyScale() const {
     return s;
 }
 
+Vec3 Transform::Turn::Apply(float byDegrees, Vec3 v) {
+    if (std::bit_cast<uint32_t>(byDegrees) != std::bit_cast<uint32_t>(degrees)) {
+        degrees = byDegrees;
+        const float r = byDegrees * kDeg2Rad;
+        c = std::cos(r);
+        s = std::sin(r);
+    }
+    return {c * v.x - s * v.y, s * v.x + c * v.y, v.z};
+}
+
 Vec3 Transform::TransformPoint(Vec3 local) const {
     Vec3 p = local;
     for (const Transform* t = this; t; t = t->parent_) {
         const Vec3 scaled = p.Scaled(t->localScale_);
-        p = t->localRotation_ * scaled + t->localPosition_;
+        p = t->turn_.Apply(t->localRotation_.degrees, scaled) + t->localPosition_;
     }
     return p;
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     const Vec3 parentLocal = parent_ ? parent_->InverseTransformPoint(world) : world;
-    const Vec3 d = localRotation_.Inverse() * (parentLocal - localPosition_);
+    const Vec3 d = inverseTurn_.Apply(localRotation_.Inverse().degrees, parentLocal - localPosition_);
     auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
     return {safeDiv(d.x, localScale_.x), safeDiv(d.y, localScale_.y), safeDiv(d.z, localScale_.z)};
 }

@@ -85,12 +85,24 @@ private:
 
     void Changed();
 
+    /// A turn by the local rotation, or its inverse, with the cosine and sine kept for the angle they were
+    /// worked out for: the points of a transform that turns seldom (a figure's root, under its limbs) are
+    /// moved without trigonometry. The arithmetic is Rotate's, to the bit.
+    struct Turn {
+        float degrees = 0.0f; // compared bit for bit, so that -0 and +0 keep their own sines
+        float c = 1.0f;
+        float s = 0.0f;
+        Vec3 Apply(float byDegrees, Vec3 v);
+    };
+
     Vec3 localPosition_{};
     Rotation localRotation_{};
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint8_t watch_ = 0;
+    mutable Turn turn_;        // by localRotation_
+    mutable Turn inverseTurn_; // by its inverse
 };
 
 } // namespace eng

@@ -898,6 +898,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
 }
 
 void PhysicsWorld::PrepareBodies(float dt) {
+    bool spinning = false; // a torque too strong for a body alone turns its piece
     for (size_t i = 0; i < bodies_.size(); ++i) {
         PrefetchAhead(i);
         PhysicsBody* record = bodies_[i].get();
@@ -907,7 +908,10 @@ void PhysicsWorld::PrepareBodies(float dt) {
         if (body->GetType() == b2_dynamicBody) {
             record->spinImpulse = 0.0f;
             // Most bodies have nothing added for a step: the spin limit is all there is to apply.
-            if (record->pending) ApplyAdded(*rb, *record, dt);
+            if (record->pending) {
+                ApplyAdded(*rb, *record, dt);
+                spinning = spinning || record->spinImpulse != 0.0f;
+            }
             const float maxW = record->maxSpin;
             if (std::abs(body->GetAngularVelocity()) > maxW)
                 body->SetAngularVelocity(std::copysign(maxW, body->GetAngularVelocity()));
@@ -932,7 +936,7 @@ void PhysicsWorld::PrepareBodies(float dt) {
         record->preAngularVelocity = body->GetAngularVelocity();
         record->preCenter = FromB2(body->GetWorldCenter());
     }
-    TurnPieces(dt);
+    if (spinning) TurnPieces(dt);
 }
 
 void PhysicsWorld::ApplyAdded(RigidBody& rb, PhysicsBody& record, float dt) {
