@@ -129,6 +129,11 @@ const LevelSearch::Tried* LevelSearch::Try(const RunPlan& plan) {
     tried_.push_back(std::move(record));
     if (played->outcome.weaponAllowed) weaponOn_ = true;
     NoteFailure(played->plan, played->outcome);
+    for (size_t skill = 0; skill < without_.size(); ++skill) {
+        if (played->plan.Uses(RunPlan::Skill(skill))) continue;
+        ++without_[skill].plans;
+        if (played->outcome.won) ++without_[skill].wins;
+    }
     if (played->outcome.won) {
         ++wins_;
         if (!won_) {
@@ -276,6 +281,7 @@ SearchResult LevelSearch::Run() {
     result.runs = int(tried_.size());
     result.wins = wins_;
     result.firstWin = firstWin_;
+    result.without = without_;
     const Tried* chosen = won_ ? won_ : Best();
     if (chosen) {
         result.won = won_ != nullptr;
