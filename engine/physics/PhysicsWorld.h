@@ -84,11 +84,13 @@ public:
     void SetGravity(Vec2 metresPerSecond2);
     // Solver passes per step. A figure is a chain of thirteen driven hinges on light limbs; with fewer
     // than about 16 velocity passes the drives of a stiff chain are left half solved each step and the
-    // remainder rings through the figure as a slow wobble of several degrees. A take-off pushes every
-    // limb alike, so the light forearms pull at their elbows and shoulders: with 3 position passes a
-    // hinge stands open by up to 12 cm for a few steps, with 8 it closes within the step. The position
-    // passes stop as soon as every joint and contact is closed, so a figure at rest costs no more.
-    int velocityIterations = 16;
+    // remainder rings through the figure as a slow wobble of several degrees; at 32 a flying figure
+    // follows its twin's stunts a fifth closer again (StuntLab: a median rms error of 7.2 degrees
+    // against 8.9 at 16). A take-off pushes every limb alike, so the light forearms pull at their
+    // elbows and shoulders: with 3 position passes a hinge stands open by up to 12 cm for a few steps,
+    // with 8 it closes within the step. The position passes stop as soon as every joint and contact is
+    // closed, so a figure at rest costs no more.
+    int velocityIterations = 32;
     int positionIterations = 8;
 
     void SetLayerCollision(int layerA, int layerB, bool collide);

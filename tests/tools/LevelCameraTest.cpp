@@ -1,5 +1,5 @@
-// The camera of every Parkour level keeps the action in view: a winning run, found by the level
-// checker, is played again on screens from 4:3 to 21:9; in the last second before the finish is
+// The camera of every Parkour level keeps the action in view: the level's kept winning run (the
+// level checker's tests prove it still wins) is played again on screens from 4:3 to 21:9; in the last second before the finish is
 // touched the finish stands on the screen clear of the bottom controls and the top bar, the figure is
 // never under the top bar or the controls, and no camera move makes the figure too small to read.
 
@@ -13,9 +13,11 @@
 #include "game/core/GameControllerBase.h"
 #include "game/level/Finish.h"
 #include "game/player/StickmanPlayer.h"
-#include "tools/levelcheck/LevelCheck.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,10 @@ class LevelCameraTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LevelCameraTest, TheFinishAndTheFigureStayClearOfTheControls) {
     const std::string scene = GetParam();
-    LevelCheckOptions options;
-    options.scene = scene;
-    options.budget = 150;
-    const LevelCheckResult check = CheckLevel(options, nullptr);
-    ASSERT_TRUE(check.search.won) << scene << ": no winning run to watch";
+    const std::filesystem::path kept = std::filesystem::path(FLIPFALL_TEST_FIXTURES) / "wins" / (scene + ".json");
+    std::ifstream keptIn(kept);
+    ASSERT_TRUE(keptIn) << scene << ": no winning run kept to watch";
+    const std::string keptText((std::istreambuf_iterator<char>(keptIn)), std::istreambuf_iterator<char>());
 
     for (const Screen screen : {Screen{1440, 1080}, Screen{1920, 1080}, Screen{2520, 1080}}) {
         const std::string where =
@@ -62,11 +63,11 @@ TEST_P(LevelCameraTest, TheFinishAndTheFigureStayClearOfTheControls) {
         eng::Prefs prefs;
         HeadlessRun run;
         run.scene = scene;
-        run.frames = check.replayFrames + 30;
+        run.frames = 60 * 60; // the run stops once the result is in
         run.screenWidth = screen.width;
         run.screenHeight = screen.height;
         std::string error;
-        run.script = InputScript::Parse(check.inputFile.dump(), "found", error);
+        run.script = InputScript::Parse(keptText, kept.string(), error);
         ASSERT_TRUE(run.script) << error;
         run.stop = [&](const eng::Engine& constEngine) {
             eng::Engine& engine = const_cast<eng::Engine&>(constEngine);

@@ -67,14 +67,22 @@ FOOT = 0.20  # m, ankle to toe
 GROUND = -THIGH - SHIN  # m below the hips: where ankle and toe rest in the "default" pose
 
 # Stiffness of the ragdoll's hinges in the "default_joint" state: the figure templates' own hinge
-# springs (N·m/rad). Every state scales them; the damper stays a tenth of the spring (N·m·s/rad), where
-# a held pose settles within half a degree at any stiffness the ragdoll was measured at.
+# springs (N·m/rad). Every state scales them; the damper is 0.03 of the spring (N·m·s/rad, so s): a
+# tenth gave every state the same 0.1 s lag and left the figure a stunt's pose behind (StuntLab: a
+# median rms error of 14.7 degrees). The hinge drive's own least damping keeps the lighter dampers
+# from ringing.
 BASE_SPRING = {
     "head": 120, "spine0": 300, "spine1": 300, "spine2": 300,
     "rarm1": 60, "rarm2": 40, "larm1": 60, "larm2": 40,
     "rleg1": 250, "rleg2": 200, "rleg3": 60, "lleg1": 250, "lleg2": 200, "lleg3": 60,
 }
-DAMPING_RATIO = 0.1  # damper / spring, s
+DAMPING_RATIO = 0.03
+# An enemy stands and aims: its twin's arms snap onto a new target, and its physical arms carry a gun
+# held by breakable hinges in both hands. With a player's light dampers they whip the gun round at
+# thousands of degrees a second and tear it out of their own hands; at 0.2 of the spring the swing
+# pulls under half the grip while a shot on the gun still pulls twice the grip.
+ENEMY_DAMPING_RATIO = 0.2
+ENEMY_STIFFNESS_PREFIX = "enemy_"
 STIFFNESS = [  # JointsFrequencyState order, weakest first
     ("weak_3_joint", 0.06),
     ("weak_2_joint", 0.15),
@@ -266,11 +274,11 @@ class Clip:
         return data
 
 
-def stiffness_clip(scale):
+def stiffness_clip(scale, damping_ratio):
     curves = []
     for limb in LIMBS:
         spring = round(BASE_SPRING[limb] * scale, 2)
-        damper = round(spring * DAMPING_RATIO, 3)
+        damper = round(spring * damping_ratio, 3)
         curves.append({"path": PATHS[limb], "component": "StickmanAnimationLimb", "field": "spring",
                        "keys": [[0, spring]]})
         curves.append({"path": PATHS[limb], "component": "StickmanAnimationLimb", "field": "damper",
@@ -541,7 +549,8 @@ STUNTS = [  # the stunt table's technical names, in its order
 ENEMY_IDLES = ["enemy_idle_0", "enemy_idle_1", "enemy_idle_2", "enemy_idle_3"]
 
 
-def build_controller():
+def build_controller(stiffness_prefix=""):
+    """The figure's animator; `stiffness_prefix` names the stiffness clips its states play."""
     def clip(name):
         return RESOURCE + name
 
@@ -576,7 +585,7 @@ def build_controller():
         "layers": [
             {"name": "Motion", "defaultState": "standing_idle", "states": motion, "transitions": transitions},
             {"name": "Stiffness", "weight": 1, "blending": "Override", "defaultState": "default_joint",
-             "states": [{"name": n, "clip": clip(n)} for n, _ in STIFFNESS]},
+             "states": [{"name": n, "clip": clip(stiffness_prefix + n)} for n, _ in STIFFNESS]},
         ],
     }
 
@@ -605,8 +614,10 @@ def main():
     os.makedirs(out, exist_ok=True)
     files = {name: clip.to_json() for name, clip in build_clips().items()}
     for name, scale in STIFFNESS:
-        files[name] = stiffness_clip(scale)
+        files[name] = stiffness_clip(scale, DAMPING_RATIO)
+        files[ENEMY_STIFFNESS_PREFIX + name] = stiffness_clip(scale, ENEMY_DAMPING_RATIO)
     files["StickmanAnimator"] = build_controller()
+    files["EnemyAnimator"] = build_controller(ENEMY_STIFFNESS_PREFIX)
     for name, data in sorted(files.items()):
         with open(os.path.join(out, name + ".json"), "w", encoding="utf-8") as f:
             f.write(dump(data) + "\n")

@@ -159,8 +159,10 @@ TEST_F(StickmanWeaponIKTest, AShotKnocksTheWeaponOutOfTheHandsAndTheEnemyStopsFi
         EXPECT_TRUE(std::isinf(c.joint->breakForce)) << "unbreakable while it settles";
     }
     RunFor(1.5);
-    for (const WeaponJointConnection& c : weapon.spawnSettings.jointConnections)
+    for (const WeaponJointConnection& c : weapon.spawnSettings.jointConnections) {
+        ASSERT_TRUE(c.joint) << "the grip holds while the arms swing onto the target";
         EXPECT_TRUE(std::isfinite(c.joint->breakForce));
+    }
     RunFor(1.0);
     EXPECT_TRUE(weapon.spawnSettings.jointConnections[0].joint) << "aiming and firing do not break the grip";
 

@@ -62,8 +62,8 @@ constexpr std::array<float, 2> kSteps{1.0f / 50.0f, 1.0f / 60.0f};              
 
 // A held pose is reached and kept within 3 degrees at every joint, whatever the spring and damper. The
 // snap from standing to the held tuck moves limb ends at up to 11.4 m/s; nothing in free flight may go
-// faster than that explains, and no hinge may open. Through the flip the worst error is 10.3
-// degrees (rms 4.4), 0.9 degrees half a second after it.
+// faster than that explains, and no hinge may open. Through the flip the worst error is 10.1
+// degrees (rms 4.3), under 0.1 degrees half a second after it.
 constexpr float kHoldBound = 3.0f;       // degrees
 constexpr float kSpeedBound = 15.0f;     // m/s
 constexpr float kGapBound = 0.02f;       // m

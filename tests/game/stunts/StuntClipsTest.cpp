@@ -300,7 +300,7 @@ TEST_F(StuntClipsTest, RockTransitionLastsTheTransitionTimeThenPlaysRockTwo) {
     EXPECT_LT(MaxDifference(PoseOf("stunt_rock_transition_0", 1.0f), PoseOf("stunt_rock_1", 0.0f)), 0.5f);
 }
 
-TEST_F(StuntClipsTest, StiffnessClipsRiseFromWeakestToStrongestWithinTheStableDamping) {
+TEST_F(StuntClipsTest, StiffnessClipsRiseFromWeakestToStrongestWithLightDampers) {
     std::map<std::string, float> lastSpring;
     for (const auto& [value, name] : eng::EnumNames<JointsFrequencyState>::entries) {
         SCOPED_TRACE(name);
@@ -310,8 +310,10 @@ TEST_F(StuntClipsTest, StiffnessClipsRiseFromWeakestToStrongestWithinTheStableDa
             const auto& limb = *static_cast<const StickmanAnimationLimb*>(l);
             SCOPED_TRACE(limb.GetLimbName());
             EXPECT_GT(limb.spring, lastSpring[limb.GetLimbName()]);
-            // At a tenth of the spring or more, a held pose settles instead of jittering.
-            EXPECT_GE(limb.damper, 0.1f * limb.spring - 1e-3f);
+            // Light enough not to lag a stunt's pose by a tenth of a second; the drive's own least
+            // damping keeps a held pose from ringing whatever the damper (the ragdoll's stiffness table).
+            EXPECT_GT(limb.damper, 0.0f);
+            EXPECT_LE(limb.damper, 0.05f * limb.spring);
             lastSpring[limb.GetLimbName()] = limb.spring;
         }
     }
