@@ -87,6 +87,16 @@ inline uint32_t Blend(uint32_t source, uint32_t target) {
     return rb | (ag << 8);
 }
 
+/// One translucent colour over `n` pixels of a row.
+[[gnu::optimize("O3")]] void BlendRun(uint32_t* out, int n, uint32_t color) {
+    const uint32_t a = color >> 24, keep = 255 - a;
+    const uint32_t rb = (color & 0x00ff00ffu) * a, ag = (((color >> 8) & 0xffu) | 0x00ff0000u) * a;
+    for (int k = 0; k < n; ++k) {
+        const uint32_t target = out[k];
+        out[k] = Div255Pair(rb + (target & 0x00ff00ffu) * keep) | (Div255Pair(ag + ((target >> 8) & 0x00ff00ffu) * keep) << 8);
+    }
+}
+
 inline uint32_t TintPixel(uint32_t p, SDL_Color tint) {
     return (Div255((p >> 24) * tint.a) << 24) | (Div255(((p >> 16) & 0xff) * tint.r) << 16) |
            (Div255(((p >> 8) & 0xff) * tint.g) << 8) | Div255((p & 0xff) * tint.b);
@@ -126,39 +136,45 @@ void StretchInto(SDL_Surface& target, const PixelImage& image, const PictureCopi
     }
     const float stepU = (piece.u1 - piece.u0) / float(w), stepV = (piece.v1 - piece.v0) / float(h);
     std::vector<Axis> columns(static_cast<size_t>(to - from));
-    int lowest = image.width, highest = 0;
-    for (int i = from; i < to; ++i) {
-        const Axis c = Sample(piece.u0, stepU, i - left, image.width);
-        columns[size_t(i - from)] = c;
-        lowest = std::min({lowest, c.a, c.b});
-        highest = std::max({highest, c.a, c.b});
-    }
+    for (int i = from; i < to; ++i)
+        columns[size_t(i - from)] = Sample(piece.u0, stepU, i - left, image.width);
     const bool increasing = stepU > 0.0f;
     // For the pair of picture rows a copy row filters between: where each texel's run of texels ends
     // (one past its last), a run being texels clear in both rows or alike in each row, so that the
     // filtered colour is the same all along it at any weight between the rows.
-    std::vector<int> runEnd(static_cast<size_t>(highest - lowest + 1));
-    int pairUpper = -1, pairLower = -1;
-    const bool white = White(tint);
-    auto clear = [](uint32_t p) { return (p >> 24) == 0; };
-    for (int r = rowFrom; r < rowTo; ++r) {
-        const Axis v = Sample(piece.v0, stepV, r - top, image.height);
-        const uint32_t* upper = image.argb.data() + size_t(v.a) * size_t(image.width);
-        const uint32_t* lower = image.argb.data() + size_t(v.b) * size_t(image.width);
-        if (v.a != pairUpper || v.b != pairLower) {
-            pairUpper = v.a;
-            pairLower = v.b;
-            runEnd[size_t(highest - lowest)] = highest + 1;
-            for (int c = highest - 1; c >= lowest; --c) {
-                const bool bothClear = clear(upper[c]) && clear(lower[c]) && clear(upper[c + 1]) && clear(lower[c + 1]);
-                const bool alike = upper[c] == upper[c + 1] && lower[c] == lower[c + 1];
-                runEnd[size_t(c - lowest)] = bothClear || alike ? runEnd[size_t(c + 1 - lowest)] : c + 1;
+    if (image.sameUntil.size() != image.argb.size()) {
+        // Runs along each row of the picture, found once for all its copies.
+        image.sameUntil.resize(image.argb.size());
+        image.clearUntil.resize(image.argb.size());
+        for (int y = 0; y < image.height; ++y) {
+            const size_t base = size_t(y) * size_t(image.width);
+            const uint32_t* px = image.argb.data() + base;
+            int same = image.width, clear = image.width;
+            for (int x = image.width - 1; x >= 0; --x) {
+                if (x + 1 < image.width && px[x] != px[x + 1]) same = x + 1;
+                if (px[x] >> 24 != 0) clear = x;
+                image.sameUntil[base + size_t(x)] = same;
+                image.clearUntil[base + size_t(x)] = clear;
             }
         }
+    }
+    const bool white = White(tint);
+    for (int r = rowFrom; r < rowTo; ++r) {
+        const Axis v = Sample(piece.v0, stepV, r - top, image.height);
+        const size_t upperRow = size_t(v.a) * size_t(image.width), lowerRow = size_t(v.b) * size_t(image.width);
+        const uint32_t* upper = image.argb.data() + upperRow;
+        const uint32_t* lower = image.argb.data() + lowerRow;
+        // Where the run of texels starting at `c` ends in both rows: texels alike in each row, or
+        // clear in both, filter to one colour at any weight between the rows.
+        auto runEndAt = [&](int c) {
+            const int same = std::min(image.sameUntil[upperRow + size_t(c)], image.sameUntil[lowerRow + size_t(c)]);
+            const int clear = std::min(image.clearUntil[upperRow + size_t(c)], image.clearUntil[lowerRow + size_t(c)]);
+            return std::max(same, clear);
+        };
         uint32_t* out = row(r);
         for (int i = from; i < to;) {
             const Axis& c = columns[size_t(i - from)];
-            const int end = runEnd[size_t(c.a - lowest)];
+            const int end = runEndAt(c.a);
             if (increasing && c.b < end) {
                 // This pixel and the next ones read texels of one run: one colour, found once.
                 const auto past = std::partition_point(columns.begin() + (i - from) + 1, columns.begin() + (to - from),
@@ -168,9 +184,7 @@ void StretchInto(SDL_Surface& target, const PixelImage& image, const PictureCopi
                 const uint32_t color = white ? pixel : TintPixel(pixel, tint);
                 const uint32_t alpha = color >> 24;
                 if (alpha == 255) std::fill(out + i, out + j, color);
-                else if (alpha != 0)
-                    for (int k = i; k < j; ++k)
-                        out[k] = Blend(color, out[k]);
+                else if (alpha != 0) BlendRun(out + i, j - i, color);
                 i = j;
                 continue;
             }

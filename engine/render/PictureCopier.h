@@ -17,6 +17,10 @@ struct PixelImage {
     int width = 0;  // px
     int height = 0; // px
     std::vector<uint32_t> argb;
+    // For each pixel, one past the last pixel of its row that is the same as it, and one past the last
+    // clear one from it on (itself if it is not clear): made when first needed, dropped (emptied) by
+    // whoever changes the pixels.
+    mutable std::vector<int> sameUntil, clearUntil;
 };
 
 /// The offscreen target's copies of pictures square to the pixels, done by the game instead of SDL's

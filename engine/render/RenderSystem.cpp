@@ -485,7 +485,7 @@ std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_
         SDL_UpdateTexture(texture, nullptr, clear.data(), kAtlasPageSize * 4);
         atlas_.push_back({texture, nullptr});
         page = &atlas_.back();
-        if (surface_) page->pixels = std::make_shared<PixelImage>(PixelImage{kAtlasPageSize, kAtlasPageSize, std::move(clear)});
+        if (surface_) page->pixels = std::make_shared<PixelImage>(PixelImage{kAtlasPageSize, kAtlasPageSize, std::move(clear), {}, {}});
     }
     SDL_Surface* converted =
         SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_ARGB8888, 0);
@@ -501,10 +501,13 @@ std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_
     SDL_FreeSurface(converted);
     const SDL_Rect at{page->shelfX, page->shelfY, slotW, slotH};
     if (SDL_UpdateTexture(page->texture, &at, slot.data(), slotW * 4) != 0) return nullptr;
-    if (page->pixels)
+    if (page->pixels) {
         for (int y = 0; y < slotH; ++y)
             std::copy_n(slot.data() + size_t(y) * size_t(slotW), slotW,
                         page->pixels->argb.data() + size_t(at.y + y) * kAtlasPageSize + size_t(at.x));
+        page->pixels->sameUntil.clear(); // the runs along its rows are found again
+        page->pixels->clearUntil.clear();
+    }
     page->shelfX += slotW;
     page->shelfHeight = std::max(page->shelfHeight, slotH);
     auto placed = std::make_unique<Texture>(std::move(name), w, h, page->texture, at.x + kAtlasGutter,
