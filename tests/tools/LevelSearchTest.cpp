@@ -268,6 +268,50 @@ TEST(LevelSearchTest, MeasuringGoesOnPastTheFirstWinAndCountsTheWins) {
     EXPECT_EQ(measured.plan.Describe(), "charge 16, no tap") << "the plan kept is the first win";
 }
 
+// The zone's controls leave with the take-off, as in the game: a plan that taps the jump or lets go of the
+// aim after a plain run's take-off would fail on a button that is gone. The search plays such plans as the
+// zone lets them (no tap, the aim let go just before), so no run fails and the aim is tried all through the
+// search; the level is won only by the aim held left for half a second or more. Measured, the plans without
+// the aim never win, which is how the table shows that a level asks for the aim.
+TEST(LevelSearchTest, PlaysTheZonesControlsWhileTheyAreThereAndTalliesWhatTheWinsNeeded) {
+    FakeLevel level;
+    int failed = 0, lateAims = 0;
+    SearchSettings settings{300, 4};
+    settings.measure = true;
+    LevelSearch search(
+        [&](const RunPlan& p, const RunAnchors& a) {
+            RunOutcome o = level(p, a);
+            const double zoneLength = 1.5; // a plain run's take-off, s after the zone
+            const double aimUp = p.aim == Aim::none ? 0.0 : RunPlan::kAimDelay + p.aimHold;
+            o.failed = p.tapAfterZone.value_or(0.0) >= zoneLength || aimUp >= zoneLength;
+            failed += o.failed;
+            lateAims += p.aim != Aim::none && level.runs > 100;
+            o.won = !o.failed && p.aim == Aim::left && p.aimHold >= 0.5;
+            return o;
+        },
+        settings);
+    const SearchResult result = search.Run();
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(lateAims, 20) << "the refinement goes on aiming";
+    ASSERT_TRUE(result.won);
+    const SkillTally& withoutAim = result.without[size_t(RunPlan::Skill::aim)];
+    EXPECT_GT(withoutAim.plans, 0);
+    EXPECT_EQ(withoutAim.wins, 0);
+    const SkillTally& withoutRotation = result.without[size_t(RunPlan::Skill::rotate)];
+    EXPECT_GT(withoutRotation.wins, 0) << "the rotation is not needed";
+    EXPECT_LT(withoutRotation.plans, result.runs);
+    EXPECT_EQ(result.without[size_t(RunPlan::Skill::weapon)], (SkillTally{result.runs, result.wins}))
+        << "no plan uses the weapon where the level does not allow it";
+
+    LevelStat stat;
+    stat.won = true;
+    stat.runs = result.runs;
+    stat.wins = result.wins;
+    stat.without = result.without;
+    EXPECT_EQ(stat.Needs(), "aim");
+    EXPECT_EQ(stat.Tallies().substr(0, 6), "aim 0/");
+}
+
 TEST(LevelStatsTest, SharesMustFallWithinEachKind) {
     struct Case {
         std::vector<std::pair<const char*, double>> levels;

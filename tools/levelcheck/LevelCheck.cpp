@@ -167,9 +167,12 @@ std::string LevelCheckUsage() {
            "Exit status: 0 a win was found and written, 1 none was found, 2 a bad command line.\n"
            "\n"
            "usage: levelcheck --stats [SCENE...] [--json FILE] [--wins DIR] [--budget N] [--seed N] [--jobs N]\n"
+           "                 [--verbose]\n"
            "  plays every level (or the ones named) with the whole budget and prints, per level, the share\n"
            "  of tried plans that win and the plans the first win needed; --json writes the same table,\n"
-           "  --wins DIR each level's winning input file as DIR/SCENE.json, --jobs N plays N levels at once.\n"
+           "  --wins DIR each level's winning input file as DIR/SCENE.json, --jobs N plays N levels at once,\n"
+           "  --verbose lists every level's runs. Under the table, per level, how many of the plans that went\n"
+           "  without each control won: a level none of whose plans without the aim won asks for the aim.\n"
            "  Exit status 1 when a level has no win.\n";
 }
 

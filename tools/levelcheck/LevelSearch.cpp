@@ -14,6 +14,9 @@ RunPlan ChargeOnly(int chargeFrames) {
     return plan;
 }
 
+/// s after the zone's slow motion begins at which the aim is pressed (as the plan's events place it).
+constexpr double kAimDelay = RunPlan::kAimDelay;
+
 bool HasTakeoffInputs(const RunPlan& plan) {
     return plan.aim != Aim::none || plan.tapAfterZone.has_value();
 }
@@ -21,6 +24,20 @@ bool HasTakeoffInputs(const RunPlan& plan) {
 /// s rounded to a frame at 60 Hz, so that near-equal random times name the same plan.
 double Frames60(double seconds) {
     return std::round(seconds * 60.0) / 60.0;
+}
+
+/// The plan as the zone lets it be played: the zone's controls leave with the take-off, so a jump tap due
+/// after a plain run's take-off is dropped (the run takes off by itself, as without it) and an aim held
+/// past it is let go just before. `zoneLength` is s of real time from the zone to that take-off.
+RunPlan FitToZone(RunPlan plan, double zoneLength) {
+    const double latest = zoneLength - 3.0 / 60.0; // s after the zone: the last moment a control is there
+    if (plan.tapAfterZone && *plan.tapAfterZone > latest) plan.tapAfterZone.reset();
+    if (plan.aim != Aim::none) {
+        plan.aimHold = std::min(plan.aimHold, std::floor((latest - kAimDelay) * 60.0) / 60.0);
+        if (plan.aimHold <= 0.0) plan.aim = Aim::none;
+    }
+    if (plan.aim == Aim::none) plan.aimHold = 0.0;
+    return plan;
 }
 
 } // namespace
@@ -117,6 +134,11 @@ const LevelSearch::Tried* LevelSearch::Try(const RunPlan& plan) {
         // A run that never reaches the zone plays the same with or without take-off inputs.
         if (!probe->outcome.anchors.zoneAt && HasTakeoffInputs(plan)) return nullptr;
         anchors.zoneAt = probe->outcome.anchors.zoneAt;
+        if (probe->outcome.anchors.takeoffAt) {
+            const RunPlan fitted =
+                FitToZone(plan, *probe->outcome.anchors.takeoffAt - *probe->outcome.anchors.zoneAt);
+            if (!(fitted == plan)) return Try(fitted);
+        }
     }
     if (!plan.air.empty()) {
         const Tried* prefix = Try(plan.WithoutAir());
@@ -129,6 +151,11 @@ const LevelSearch::Tried* LevelSearch::Try(const RunPlan& plan) {
     tried_.push_back(std::move(record));
     if (played->outcome.weaponAllowed) weaponOn_ = true;
     NoteFailure(played->plan, played->outcome);
+    for (size_t skill = 0; skill < without_.size(); ++skill) {
+        if (played->plan.Uses(RunPlan::Skill(skill))) continue;
+        ++without_[skill].plans;
+        if (played->outcome.won) ++without_[skill].wins;
+    }
     if (played->outcome.won) {
         ++wins_;
         if (!won_) {
@@ -276,6 +303,7 @@ SearchResult LevelSearch::Run() {
     result.runs = int(tried_.size());
     result.wins = wins_;
     result.firstWin = firstWin_;
+    result.without = without_;
     const Tried* chosen = won_ ? won_ : Best();
     if (chosen) {
         result.won = won_ != nullptr;

@@ -3,6 +3,7 @@
 #include "engine/core/Random.h"
 #include "tools/levelcheck/RunPlan.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -31,6 +32,15 @@ struct SearchSettings {
     bool measure = false;
 };
 
+/// Of the plans that did without one control: how many were tried and how many of them won.
+struct SkillTally {
+    int plans = 0;
+    int wins = 0;
+
+    bool operator==(const SkillTally&) const = default;
+};
+using SkillTallies = std::array<SkillTally, size_t(RunPlan::Skill::count)>;
+
 struct SearchResult {
     bool won = false;
     int runs = 0;       // runs played
@@ -39,6 +49,9 @@ struct SearchResult {
     RunPlan plan;       // the winning plan, or else the best one
     RunAnchors anchors; // the anchors its inputs were placed with
     RunOutcome outcome; // of that run
+    /// By control, the plans tried without it and their wins: a level whose plans without the aim never
+    /// win asks for the aim.
+    SkillTallies without{};
 };
 
 /// The search over ways to play a level: a coarse grid of run charges, then aims and jump taps for the
@@ -100,6 +113,7 @@ private:
     const Tried* won_ = nullptr; // the first winning run
     int wins_ = 0;
     int firstWin_ = 0;
+    SkillTallies without_{};
     bool unplayable_ = false; // a plain run failed: the level cannot be played at all
     bool stuntsOff_ = false;  // the stunt buttons are not there (empty loadout)
     bool jumpOff_ = false;    // the jump button is not there

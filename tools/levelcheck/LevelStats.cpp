@@ -10,7 +10,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <ostream>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ struct StatsOptions {
     int budget = 200;
     uint64_t seed = 1;
     int jobs = 1;
+    bool verbose = false; // each level's runs, one line each, after the table
 };
 
 template <class T> bool ParseWhole(const std::string& text, T& out) {
@@ -42,6 +45,10 @@ std::optional<StatsOptions> ParseStatsArgs(const std::vector<std::string>& args,
             return &args[++i];
         };
         if (arg == "--stats") continue;
+        if (arg == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
         if (arg == "--json" || arg == "--wins") {
             const std::string* v = value();
             if (!v) return std::nullopt;
@@ -96,6 +103,16 @@ std::string Description(const std::string& scene) {
     return json.is_object() ? json.value("description", "") : "";
 }
 
+/// {"aim": {"plans": 171, "wins": 0}, ...} for the controls some plan used.
+nlohmann::ordered_json WithoutJson(const LevelStat& s) {
+    nlohmann::ordered_json without = nlohmann::ordered_json::object();
+    for (size_t skill = 0; skill < s.without.size(); ++skill)
+        if (s.without[skill].plans < s.runs)
+            without[RunPlan::SkillName(RunPlan::Skill(skill))] = {{"plans", s.without[skill].plans},
+                                                                 {"wins", s.without[skill].wins}};
+    return without;
+}
+
 nlohmann::ordered_json ToJson(const LevelStat& s) {
     return {{"scene", s.scene},
             {"won", s.won},
@@ -105,7 +122,9 @@ nlohmann::ordered_json ToJson(const LevelStat& s) {
             {"wins", s.wins},
             {"winningPlan", s.winningPlan},
             {"winningInputs", s.winningInputs},
-            {"replayFrames", s.replayFrames}};
+            {"replayFrames", s.replayFrames},
+            {"without", WithoutJson(s)},
+            {"runLog", s.runLog}};
 }
 
 LevelStat FromJson(const nlohmann::json& j) {
@@ -119,6 +138,14 @@ LevelStat FromJson(const nlohmann::json& j) {
     s.winningPlan = j.value("winningPlan", "");
     if (j.contains("winningInputs")) s.winningInputs = j["winningInputs"];
     s.replayFrames = j.value("replayFrames", int64_t(0));
+    s.runLog = j.value("runLog", "");
+    // A control no plan used went without in every plan.
+    for (size_t skill = 0; skill < s.without.size(); ++skill) {
+        const char* name = RunPlan::SkillName(RunPlan::Skill(skill));
+        s.without[skill] = {s.runs, s.wins};
+        if (j.contains("without") && j["without"].contains(name))
+            s.without[skill] = {j["without"][name].value("plans", 0), j["without"][name].value("wins", 0)};
+    }
     return s;
 }
 
@@ -128,6 +155,7 @@ LevelCheckOptions SearchOptions(const StatsOptions& stats, const std::string& sc
     options.budget = stats.budget;
     options.seed = stats.seed;
     options.measure = true;
+    options.verbose = stats.verbose;
     return options;
 }
 
@@ -141,10 +169,12 @@ std::vector<LevelStat> MeasureAll(const StatsOptions& stats, const std::vector<s
         return results;
     }
     struct Child {
+        pid_t pid;
         size_t index;
         int pipe;
+        std::string text; // the answer so far
     };
-    std::map<pid_t, Child> running;
+    std::vector<Child> running;
     size_t next = 0;
     while (next < scenes.size() || !running.empty()) {
         while (next < scenes.size() && int(running.size()) < stats.jobs) {
@@ -164,31 +194,58 @@ std::vector<LevelStat> MeasureAll(const StatsOptions& stats, const std::vector<s
                 results[next] = MeasureLevel(SearchOptions(stats, scenes[next]));
             } else {
                 ::close(fds[1]);
-                running[pid] = {next, fds[0]};
+                running.push_back({pid, next, fds[0], {}});
             }
             ++next;
         }
         if (running.empty()) continue;
-        // A child's answer (a few kilobytes) waits whole in its pipe once the child has ended.
-        int status = 0;
-        const pid_t pid = ::waitpid(-1, &status, 0);
-        const auto it = running.find(pid);
-        if (it == running.end()) continue;
-        const Child child = it->second;
-        running.erase(it);
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(child.pipe, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, size_t(n));
-        ::close(child.pipe);
-        const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-        results[child.index] = j.is_object() ? FromJson(j) : LevelStat{};
-        results[child.index].scene = scenes[child.index];
+        // The answers are read as they come: one longer than a pipe holds (a verbose run log) would
+        // otherwise keep its child from ending.
+        std::vector<pollfd> fds;
+        for (const Child& child : running)
+            fds.push_back({child.pipe, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+        for (size_t i = running.size(); i-- > 0;) {
+            if (fds[i].revents == 0) continue;
+            Child& child = running[i];
+            char buffer[65536];
+            const ssize_t n = ::read(child.pipe, buffer, sizeof buffer);
+            if (n > 0) {
+                child.text.append(buffer, size_t(n));
+                continue;
+            }
+            ::close(child.pipe);
+            int status = 0;
+            ::waitpid(child.pid, &status, 0);
+            const nlohmann::json j = nlohmann::json::parse(child.text, nullptr, false);
+            results[child.index] = j.is_object() ? FromJson(j) : LevelStat{};
+            results[child.index].scene = scenes[child.index];
+            running.erase(running.begin() + std::ptrdiff_t(i));
+        }
     }
     return results;
 }
 
 } // namespace
+
+std::string LevelStat::Needs() const {
+    std::string needs;
+    if (!won) return needs;
+    for (size_t skill = 0; skill < without.size(); ++skill)
+        if (without[skill].plans > 0 && without[skill].wins == 0)
+            needs += (needs.empty() ? "" : "+") + std::string(RunPlan::SkillName(RunPlan::Skill(skill)));
+    return needs;
+}
+
+std::string LevelStat::Tallies() const {
+    std::string text;
+    for (size_t skill = 0; skill < without.size(); ++skill) {
+        if (without[skill].plans >= runs) continue; // no plan used it
+        text += (text.empty() ? "" : ", ") + std::string(RunPlan::SkillName(RunPlan::Skill(skill))) + " " +
+                std::to_string(without[skill].wins) + "/" + std::to_string(without[skill].plans);
+    }
+    return text;
+}
 
 std::vector<std::string> LevelScenes() {
     std::vector<std::pair<GameControllerBase::ParsedName, std::string>> levels;
@@ -208,7 +265,8 @@ std::vector<std::string> LevelScenes() {
 LevelStat MeasureLevel(const LevelCheckOptions& options) {
     LevelCheckOptions measured = options;
     measured.measure = true;
-    const LevelCheckResult result = CheckLevel(measured, nullptr);
+    std::ostringstream log;
+    const LevelCheckResult result = CheckLevel(measured, &log);
     const SearchResult& search = result.search;
     LevelStat stat;
     stat.scene = options.scene;
@@ -217,6 +275,8 @@ LevelStat MeasureLevel(const LevelCheckOptions& options) {
     stat.wins = search.wins;
     stat.share = search.runs > 0 ? double(search.wins) / double(search.runs) : 0.0;
     stat.plans = search.won ? search.firstWin : search.runs;
+    stat.without = search.without;
+    stat.runLog = log.str();
     if (search.won) {
         stat.winningPlan = search.plan.Describe();
         stat.winningInputs = result.inputFile;
@@ -260,18 +320,23 @@ int LevelStatsMain(const std::vector<std::string>& args, std::ostream& out, std:
 
     const std::vector<LevelStat> stats = MeasureAll(*options, scenes);
     char line[256];
-    std::snprintf(line, sizeof line, "%-12s %-4s %7s %6s  %s\n", "scene", "won", "share", "plans",
-                  "what it asks");
+    std::snprintf(line, sizeof line, "%-12s %-4s %7s %6s  %-21s %s\n", "scene", "won", "share", "plans",
+                  "needs", "what it asks");
     out << line;
     bool allWon = true;
     nlohmann::ordered_json table = nlohmann::ordered_json::array();
     for (const LevelStat& s : stats) {
         allWon = allWon && s.won;
-        std::snprintf(line, sizeof line, "%-12s %-4s %7.3f %6d  %s\n", LevelName(s.scene).c_str(),
-                      s.won ? "yes" : "NO", s.share, s.plans, Description(s.scene).c_str());
+        std::snprintf(line, sizeof line, "%-12s %-4s %7.3f %6d  %-21s %s\n", LevelName(s.scene).c_str(),
+                      s.won ? "yes" : "NO", s.share, s.plans, s.Needs().empty() ? "-" : s.Needs().c_str(),
+                      Description(s.scene).c_str());
         out << line;
-        table.push_back(
-            {{"scene", LevelName(s.scene)}, {"won", s.won}, {"share", s.share}, {"plans", s.plans}});
+        table.push_back({{"scene", LevelName(s.scene)},
+                         {"won", s.won},
+                         {"share", s.share},
+                         {"plans", s.plans},
+                         {"needs", s.Needs()},
+                         {"without", WithoutJson(s)}});
         if (!options->wins.empty() && s.won) {
             const std::string file =
                 (std::filesystem::path(options->wins) / (LevelName(s.scene) + ".json")).string();
@@ -285,6 +350,13 @@ int LevelStatsMain(const std::vector<std::string>& args, std::ostream& out, std:
     out << "\nThe first win of each level:\n";
     for (const LevelStat& s : stats)
         if (s.won) out << "  " << LevelName(s.scene) << ": " << s.winningPlan << '\n';
+    out << "\nThe wins of the plans without each control (wins/plans):\n";
+    for (const LevelStat& s : stats)
+        out << "  " << LevelName(s.scene) << ": " << s.wins << "/" << s.runs << " in all"
+            << (s.Tallies().empty() ? "; every plan only ran" : "; without " + s.Tallies()) << '\n';
+    if (options->verbose)
+        for (const LevelStat& s : stats)
+            out << "\nThe runs of " << LevelName(s.scene) << ":\n" << s.runLog;
     if (SharesFall(stats, problems)) {
         out << "The winning share falls within each kind.\n";
     } else {

@@ -10,6 +10,32 @@ RunPlan RunPlan::WithoutAir() const {
     return prefix;
 }
 
+bool RunPlan::Uses(Skill skill) const {
+    auto inAir = [this](auto&& matches) { return std::any_of(air.begin(), air.end(), matches); };
+    switch (skill) {
+    case Skill::aim:
+        return aim != Aim::none && aimHold > 0.0;
+    case Skill::jump:
+        return tapAfterZone.has_value();
+    case Skill::rotate:
+        return inAir([](const AirInput& a) { return a.kind == AirKind::key_a || a.kind == AirKind::key_d; });
+    case Skill::stunt:
+        return inAir([](const AirInput& a) { return a.kind == AirKind::stunt0 || a.kind == AirKind::stunt1; });
+    case Skill::weapon:
+        return inAir([](const AirInput& a) {
+            return a.kind == AirKind::weapon || a.kind == AirKind::weapon_left || a.kind == AirKind::weapon_right;
+        });
+    case Skill::count:
+        break;
+    }
+    return false;
+}
+
+const char* RunPlan::SkillName(Skill skill) {
+    static constexpr const char* names[] = {"aim", "jump", "rotate", "stunt", "weapon"};
+    return skill < Skill::count ? names[int(skill)] : "";
+}
+
 std::string RunPlan::Describe() const {
     char buffer[64];
     std::string text = "charge " + std::to_string(chargeFrames);
@@ -69,7 +95,7 @@ nlohmann::ordered_json PlanEvents(const RunPlan& plan, const RunAnchors& anchors
         if (plan.aim != RunPlan::Aim::none && plan.aimHold > 0.0) {
             const char* button =
                 plan.aim == RunPlan::Aim::left ? RunControls::jumpLeft : RunControls::jumpRight;
-            const double aimDown = FrameMiddle(zone + 0.05, dt);
+            const double aimDown = FrameMiddle(zone + RunPlan::kAimDelay, dt);
             const int frames = std::max(1, int(std::lround(plan.aimHold / dt)));
             events.push_back({aimDown, "down", button});
             events.push_back({aimDown + frames * dt, "up", button});

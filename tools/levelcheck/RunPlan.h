@@ -15,6 +15,9 @@ struct RunPlan {
     enum class AirKind { key_a, key_d, stunt0, stunt1, weapon, weapon_left, weapon_right };
     /// A rotation key held, or a stunt button tapped, after the take-off; or the weapon mode entered
     /// (in Killer levels that allow it), its gun then turned by a rotate button held from just after.
+    /// The controls a plan may use beyond the run start: which of them a level's wins need tells what
+    /// the level asks of a player.
+    enum class Skill { aim, jump, rotate, stunt, weapon, count };
     struct AirInput {
         AirKind kind = AirKind::key_d;
         double at = 0.0;     // s of real time after the take-off
@@ -22,6 +25,10 @@ struct RunPlan {
 
         bool operator==(const AirInput&) const = default;
     };
+
+    /// s after the zone's slow motion begins that the aim is pressed: the zone has by then set its own
+    /// angle of 30 degrees.
+    static constexpr double kAimDelay = 0.05;
 
     double startAt = 0.5;               // s: the run start button goes down
     int chargeFrames = 16;              // frames it is held (at least 1); ~16 at 60 Hz reach full charge
@@ -31,6 +38,12 @@ struct RunPlan {
     std::vector<AirInput> air;          // in the order they are pressed
 
     bool operator==(const RunPlan&) const = default;
+
+    /// Whether the plan uses that control: the jump-direction buttons, the jump button, the rotation
+    /// keys, a stunt button, the weapon mode.
+    bool Uses(Skill skill) const;
+    /// "aim", "jump", "rotate", "stunt", "weapon".
+    static const char* SkillName(Skill skill);
 
     /// The same plan without the air inputs: what must be played to learn the take-off moment.
     RunPlan WithoutAir() const;

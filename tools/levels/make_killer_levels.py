@@ -217,13 +217,14 @@ def _(lv):
     lv.wall(40, 0, 4)
 
 
-@design("crates", "Fly through the yellow ring over the fence: the crates it holds fall on the three.")
+@design("crates", "Fly through the yellow ring over the fence: the crates it holds fall on three, the fourth is yours.")
 def _(lv):
     lv.floor(18, 44)
     lv.wall(27.3, 0, 3.5, name="Fence")
     for x in (30.0, 32.0, 34.0):
         lv.enemy("Unarmed", x)
         lv.crate(x, 4.6)
+    lv.enemy("Unarmed", 35.0)
     lv.add({"name": "Boxes", "components": [
         {"type": "Killer11_Boxes", "boxes": ["@Crate", "@Crate1", "@Crate2"]}]})
     lv.add({"template": "Level/MapEvent", "name": "CrateTrigger", "position": [23.55, 4.75, 0], "overrides": [
@@ -265,7 +266,7 @@ def _(lv):
     lv.crate(30.0, 4.6, name="Weight")
     lv.crate(32.0, 4.6, name="Weight")
     lv.add({"name": "Hook", "layer": 11, "position": [24.0, 4.35, 0], "components": [
-        {"type": "RigidBody", "isKinematic": True}, {"type": "CircleCollider", "radius": 0.22},
+        {"type": "RigidBody", "isKinematic": True}, {"type": "CircleCollider", "radius": 0.19},
         {"type": "Killer14_Button", "rb1": "@Weight", "rb2": "@Weight1"},
         {"type": "SpriteRenderer", "sprite": "pulley", "size": [0.5, 0.5], "color": "#19b7c6", "sortingOrder": 6}]})
     lv.wall(44, 0, 4)
@@ -454,15 +455,16 @@ def _(lv):
 
 
 # The designs in play order: Killer_0 is the first. The order follows how much of the checker's search
-# wins each (`levelcheck --stats`), the easiest first; the first three have only unarmed enemies and no
-# hazards, the gun comes with the sixth, and the crates and the hook are the levels their scripts name.
+# wins each (`levelcheck --stats`): every level wins fewer of its plans than the one two before it. The
+# first five have only unarmed enemies (and the gunman by the barrel), the gun comes with the sixth, and
+# the crates and the hook are the levels their scripts name.
 ORDER = [
-    "lone", "pair", "huddle", "saw-duo", "barrel-gunman",  # 0-4
-    "row-saw", "barrel-chain", "gunmen-barrel", "piston-shotgun", "two-saws",  # 5-9
-    "blades-squad", "crates", "step", "blade-rifle", "hook",  # 10-14
-    "first-gun", "blade-tower", "tower-rifle", "saw-pair", "saw-pit",  # 15-19
-    "camp", "cover", "roof-barrels", "piston-saw", "four-tower",  # 20-24
-    "pit-piston", "six-tower", "riflemen-blade", "five-tower", "last-stand",  # 25-29
+    "lone", "saw-duo", "huddle", "pair", "barrel-gunman",  # 0-4
+    "two-saws", "blades-squad", "row-saw", "gunmen-barrel", "barrel-chain",  # 5-9
+    "step", "crates", "tower-rifle", "blade-rifle", "hook",  # 10-14
+    "first-gun", "saw-pair", "piston-shotgun", "four-tower", "six-tower",  # 15-19
+    "roof-barrels", "cover", "saw-pit", "camp", "blade-tower",  # 20-24
+    "piston-saw", "five-tower", "riflemen-blade", "pit-piston", "last-stand",  # 25-29
 ]
 
 LOOKS = ["City"] * 10 + ["Desert"] * 10 + ["Snow"] * 10

@@ -215,21 +215,39 @@ class Level:
 
 
 # ------------------------------------------------------------------------------------------------
-# The Parkour levels. Each asks one more thing than the one before: a plain full run, aiming, a turn
-# in the air, a stunt, a landing on a small target; then boosters, springs and moving platforms;
-# then rods, ropes, swings and ziplines; then hazards on the way.
+# The Parkour levels. Each of the first five asks one more thing than the one before: a plain full run,
+# the aim (a tower above a straight jump), a turn in the air (a low window only a figure on its side
+# passes), a stunt (a window close ahead only a tucked figure passes), a landing on a small target (the
+# checker's table shows that no plan without the new control wins); then boosters,
+# springs and moving platforms; then rods, ropes, swings and ziplines; then hazards on the way.
+
+# The designs after the first five, in play order from Parkour_5 on. The order follows how much of the
+# checker's search wins each (`levelcheck --stats`): every level wins fewer of its plans than the one two
+# before it. The boosters, springs and the lift come first; the rods, swings, ropes, ziplines and
+# hazards after them.
+ORDER = [
+    "booster-window", "booster-spring", "spring-roof", "lift",  # 5-8
+    "piston", "swing-ledge", "rods-post", "saw-post", "blade-post", "rope-ledge",  # 9-14
+    "saws-booster", "everything", "swing-window", "zipline-post", "zipline-valley",  # 15-19
+]
+
+# The look of each level by its number: a group of levels shares its sky, silhouettes and ground.
+LOOKS = ["Meadow"] * 5 + ["City"] * 4 + ["Forest"] * 6 + ["Factory"] * 5
+
 
 def parkour_levels():
     levels = []
 
-    def level(number, description, look):
-        lv = Level(f"Parkour_{number}", description, look)
+    def level(key, description, look=None):
+        """The level `key` names: a number (the first five), or a design placed by ORDER."""
+        number = key if isinstance(key, int) else ORDER.index(key) + 5
+        lv = Level(f"Parkour_{number}", description, look or LOOKS[number])
         lv.runway()
         levels.append(lv)
         return lv
 
     def window(lv, x, low=2.2, high=3.3):
-        """A wall across the flight with a window from `low` to `high`: only a tucked figure passes."""
+        """A wall across the flight with a window from `low` to `high`: an upright figure does not pass."""
         lv.block(x, x + 0.6, low, -20, name="WallLow")
         lv.block(x, x + 0.6, 14, high, name="WallHigh")
 
@@ -240,141 +258,141 @@ def parkour_levels():
     lv.block(23, 40, 0.0, -20, name="Landing")
     lv.finish_pad(31, 0.0)
 
-    lv = level(1, "Aim short: the island is small, a full run flies over it into the chasm.", "Meadow")
-    lv.pit(20, 22.5)
-    lv.block(22.5, 27, -1.0, -20, name="Island")
-    lv.pit(27, 44)
-    lv.finish_pad(24.75, -1.0, 0.5)
-
-    lv = level(2, "A high pad across the wide chasm: only the fullest run climbs onto it.", "Meadow")
+    lv = level(1, "Aim high: the tower is out of a straight jump's reach, turn the arrow up before you take off.", "Meadow")
     lv.pit(20, 40)
-    lv.platform(25, 29, 3.9, name="HighPad")
-    lv.finish_pad(27, 3.9)
+    lv.block(26, 32, 4.5, -20, name="Tower")
+    lv.finish_pad(29, 4.5)
 
-    lv = level(3, "Flip through the window in the wall and drop onto the pillar.", "Meadow")
+    lv = level(2, "Turn in the air: only a figure turned on its side slips through the low window to the pillar.", "Meadow")
     lv.pit(20, 44)
-    window(lv, 23.6)
+    window(lv, 23.6, 2.3, 3.3)
     lv.block(27.8, 30.2, -1.5, -20, name="Pillar")
     lv.finish_pad(29, -1.5, 0.6)
 
-    lv = level(4, "Flip through the window and land on the narrow post far below.", "Meadow")
+    lv = level(3, "A stunt: tuck with the flip to pass the window close ahead, then drop onto the pillar.", "Meadow")
+    lv.pit(20, 44)
+    window(lv, 23.0, 2.15, 3.35)
+    lv.block(27.8, 30.2, -1.5, -20, name="Pillar")
+    lv.finish_pad(29, -1.5, 0.6)
+
+    lv = level(4, "Through the window, then land on the small pad of the thin post far below.", "Meadow")
     lv.pit(20, 44)
     window(lv, 23.6)
-    lv.block(33.3, 34.7, -2.2, -20, name="Post")
-    lv.finish_pad(34, -2.2, 0.35)
+    lv.block(34.6, 35.4, -2.6, -20, name="Post")
+    lv.finish_pad(35, -2.6, 0.2)
 
     # --- City: boosters, springs and moving platforms -----------------------------------------------
 
-    lv = level(5, "The booster carries you over the wide chasm: flip through the window on the way.", "City")
+    lv = level("booster-window", "The booster carries you over the wide chasm: flip through the window on the way.")
     lv.pit(20, 37)
     lv.speedup(24, 2.5, 6, 3, 10, 12)
     window(lv, 31, 1.4, 2.5)
     lv.block(37, 56, 0.0, -20, name="Far")
-    lv.finish_pad(39, 0.0, 0.6)
+    lv.finish_pad(39, 0.0, 0.24)
 
-    lv = level(6, "A booster drops you onto the spring flap, which throws you onto the roof.", "City")
+    lv = level("booster-spring", "A booster drops you onto the spring flap, which throws you onto the roof.")
     lv.pit(20, 44)
     lv.speedup(24, 2.0, 5, 3, -35, 12)
     lv.block(28, 31, -2.5, -20, name="Island")
     lv.ressort(31, -2.5)
     lv.block(35, 44, 1.5, -20, name="Roof")
-    lv.finish_pad(39, 1.5)
+    lv.finish_pad(39, 1.5, 0.3)
 
-    lv = level(7, "Land on the lift in the shaft and ride it up to the finish.", "City")
+    lv = level("lift", "Land on the lift in the shaft and ride it up to the finish.")
     lv.pit(20, 40)
     lv.moving(26, 30, -3.0, [(0, 0), (0, 6.2)], speed=2.0, wait=0.8, ease=1.0)
     lv.block(30.5, 40, 3.0, -20, name="Top")
     lv.finish_pad(31.5, 3.0, 0.47)
 
-    lv = level(8, "A short run onto the spring flap: it throws you up onto the high roof.", "City")
+    lv = level("spring-roof", "A short run onto the spring flap: it throws you up onto the high roof.")
     lv.pit(20, 32)
     lv.block(20, 22, 0.0, -20, name="Lip")
     lv.ressort(26, 0.0)
     lv.block(32, 40, 4.6, -20, name="High")
-    lv.finish_pad(35, 4.6, 0.45)
+    lv.finish_pad(35, 4.6, 0.248)
 
     # --- Forest: swings, rods, ropes and ziplines -----------------------------------------------------
 
-    lv = level(9, "Flip through the hanging rods and drop onto the post behind them.", "Forest")
+    lv = level("rods-post", "Flip through the hanging rods and drop onto the post behind them.")
     lv.pit(20, 44)
     for x, y in ((24.5, 2.8), (25.5, 1.6), (26.5, 2.4)):
         lv.rod(x, y, 90)
     lv.block(31.6, 32.4, -2.5, -20, name="Post")
     lv.finish_pad(32, -2.5, 0.22)
 
-    lv = level(10, "Catch the swing and let it carry you up onto the ledge.", "Forest")
+    lv = level("swing-ledge", "Catch the swing and let it carry you up onto the ledge.")
     lv.pit(20, 40)
     lv.swings(25.5, 6.5)
     lv.block(30, 38, 4.5, -20, name="Ledge")
-    lv.finish_pad(31.5, 4.5, 0.3)
+    lv.finish_pad(31.5, 4.5, 0.225)
 
-    lv = level(11, "Catch the zipline's handle, ride it down and drop onto the narrow post at its end.", "Forest")
+    lv = level("zipline-post", "Catch the zipline's handle, ride it down and drop onto the narrow post at its end.")
     lv.pit(20, 52)
     lv.zipline([(23, 4.6), (45, -2.0)])
     lv.block(46, 48, -4.9, -20, name="Post")
-    lv.finish_pad(47, -4.9, 0.2)
+    lv.finish_pad(47, -4.9, 0.15)
 
-    lv = level(12, "Catch the zipline's low handle and ride it down over the valley.", "Forest")
+    lv = level("zipline-valley", "Catch the zipline's low handle and ride it down over the valley.")
     lv.pit(20, 50)
     lv.zipline([(23, 4.0), (45, -2.6)])
     lv.block(43, 52, -5.1, -20, name="Bank")
-    lv.finish_pad(46.8, -5.1, 0.28)
+    lv.finish_pad(46.8, -5.1, 0.21)
 
-    lv = level(13, "Through the window, catch the rope and swing up onto the ledge.", "Forest")
+    lv = level("rope-ledge", "Through the window, catch the rope and swing up onto the ledge.")
     lv.pit(20, 40)
-    window(lv, 22.0)
+    window(lv, 22.0, 2.0, 3.5)
     lv.rope(26.0, 7.0)
     lv.block(31, 38, 3.0, -20, name="Ledge")
-    lv.finish_pad(33, 3.0)
+    lv.finish_pad(33, 3.0, 0.75)
 
-    lv = level(14, "Through the window onto the swing, and up to the far ledge.", "Forest")
+    lv = level("swing-window", "Through the window onto the swing, and up to the far ledge.")
     lv.pit(20, 40)
-    window(lv, 22.0)
+    window(lv, 22.0, 2.0, 3.5)
     lv.swings(26.0, 7.0)
     lv.block(31, 38, 2.5, -20, name="Ledge")
-    lv.finish_pad(33, 2.5, 0.85)
+    lv.finish_pad(33, 2.5, 0.468)
 
     # --- Factory: hazards on the way -------------------------------------------------------------------
 
-    lv = level(15, "Flip through the window, over the saw, onto the post.", "Factory")
+    lv = level("saw-post", "Flip through the window, over the saw, onto the post.")
     lv.pit(20, 40)
     window(lv, 22.0)
     lv.saw(25.5, 1.0)
     lv.block(29.55, 30.45, -2.0, -20, name="Post")
     lv.finish_pad(30, -2.0, 0.13)
 
-    lv = level(16, "Flip through the window past the turning blade, down onto the thin post.", "Factory")
+    lv = level("blade-post", "Flip through the window past the turning blade, down onto the thin post.")
     lv.pit(20, 44)
-    window(lv, 22.0)
+    window(lv, 22.0, 2.1, 3.4)
     lv.blade(26.5, 0.0)
     lv.block(30.6, 31.4, -4.0, -20, name="Post")
-    lv.finish_pad(31, -4.0, 0.2)
+    lv.finish_pad(31, -4.0, 0.165)
 
-    lv = level(17, "Everything at once: booster, window, zipline over the saw, and a small post at the end.", "Factory")
+    lv = level("everything", "Everything at once: booster, window, zipline over the saw, and a small post at the end.")
     lv.pit(20, 60)
     lv.speedup(21, 2.0, 3, 2, 20, 8)
-    window(lv, 24.0, 2.6, 3.7)
+    window(lv, 24.0, 2.5, 3.8)
     lv.zipline([(26, 3.8), (48, -2.8)])
     lv.saw(33, -2.0)
     lv.block(49.5, 50.5, -5.7, -20, name="Post")
     lv.finish_pad(50, -5.7, 0.5)
 
-    lv = level(18, "The booster between two saws, through the low window, onto the narrow post.", "Factory")
+    lv = level("saws-booster", "The booster between two saws, through the low window, onto the narrow post.")
     lv.pit(20, 50)
     lv.saw(25, 4.4)
     lv.saw(25, 0.6)
     lv.speedup(24, 2.5, 4, 2, 0, 14)
-    window(lv, 34, 0.0, 1.2)
+    window(lv, 34, 0.0, 1.5)
     lv.block(43.5, 44.5, -3.0, -20, name="Post")
-    lv.finish_pad(44, -3.0, 0.18)
+    lv.finish_pad(44, -3.0, 0.3)
 
-    lv = level(19, "The last test: land on the piston just as it strikes, and let it throw you up to the gantry.", "Factory")
+    lv = level("piston", "Land on the piston just as it strikes, and let it throw you up to the high gantry.")
     lv.pit(20, 40)
     lv.block(25, 29, -2.5, -20, name="Base")
     lv.piston(27, -2.5)
-    lv.block(31, 38, 3.0, -20, name="Gantry")
-    lv.finish_pad(34, 3.0)
-    return levels
+    lv.block(31, 38, 4.0, -20, name="Gantry")
+    lv.finish_pad(34, 4.0)
+    return sorted(levels, key=lambda lv: int(lv.name.split("_")[1]))
 
 
 LEVELS = parkour_levels
