@@ -106,6 +106,9 @@ public:
 private:
     struct Job;
     void Start(std::string url, WebRequestOptions options, Done done, std::shared_ptr<std::atomic<bool>> cancel);
+    /// Opens the network library and starts the transfer thread, once, at the first request that
+    /// goes out: an offline run never loads it. False when the network cannot run.
+    bool StartNetwork();
     void Run();
     void Finish(Job& job, WebResponse response);
 
@@ -113,7 +116,8 @@ private:
     WebSettings settings_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Job>> incoming_; // made on the main thread, taken by the thread
-    void* multi_ = nullptr;                      // the CURLM of the thread
+    std::once_flag networkStarted_;
+    void* multi_ = nullptr;                      // the CURLM of the thread, once the network runs
     bool stopping_ = false;
     std::atomic<size_t> inFlight_{0};
     std::thread thread_;

@@ -12,6 +12,7 @@
 #include <SDL_ttf.h>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 namespace eng {
@@ -139,6 +140,7 @@ void RenderSystem::DestroyTextures() {
     for (AtlasPage& page : atlas_)
         SDL_DestroyTexture(page.texture);
     atlas_.clear();
+    copier_.Clear();
 }
 
 void RenderSystem::Close() {
@@ -327,6 +329,7 @@ void RenderSystem::DrawScene() {
     }
     drawCallsLastFrame_ = drawCalls_;
     piecesLastFrame_ = pieces_;
+    copier_.EndFrame();
 }
 
 void RenderSystem::DrawCameraView(const Camera& camera, const Rect& target) {
@@ -439,7 +442,23 @@ std::unique_ptr<Texture> RenderSystem::MakeTexture(std::string name, SDL_Surface
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     }
-    return std::make_unique<Texture>(std::move(name), surface->w, surface->h, texture, border);
+    auto made = std::make_unique<Texture>(std::move(name), surface->w, surface->h, texture, border);
+    if (surface_) {
+        // The offscreen target copies the picture itself (PictureCopier) and keeps its pixels.
+        if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            auto pixels = std::make_shared<PixelImage>();
+            pixels->width = argb->w;
+            pixels->height = argb->h;
+            pixels->argb.resize(size_t(argb->w) * size_t(argb->h));
+            for (int y = 0; y < argb->h; ++y)
+                std::memcpy(pixels->argb.data() + size_t(y) * size_t(argb->w),
+                            static_cast<const uint8_t*>(argb->pixels) + size_t(y) * size_t(argb->pitch),
+                            size_t(argb->w) * 4);
+            SDL_FreeSurface(argb);
+            made->SetPixels(std::move(pixels));
+        }
+    }
+    return made;
 }
 
 std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_Surface* surface,
@@ -462,10 +481,11 @@ std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_
         }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        const std::vector<uint32_t> clear(size_t(kAtlasPageSize) * kAtlasPageSize, 0u);
+        std::vector<uint32_t> clear(size_t(kAtlasPageSize) * kAtlasPageSize, 0u);
         SDL_UpdateTexture(texture, nullptr, clear.data(), kAtlasPageSize * 4);
-        atlas_.push_back({texture});
+        atlas_.push_back({texture, nullptr});
         page = &atlas_.back();
+        if (surface_) page->pixels = std::make_shared<PixelImage>(PixelImage{kAtlasPageSize, kAtlasPageSize, std::move(clear), {}, {}});
     }
     SDL_Surface* converted =
         SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_ARGB8888, 0);
@@ -481,10 +501,19 @@ std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_
     SDL_FreeSurface(converted);
     const SDL_Rect at{page->shelfX, page->shelfY, slotW, slotH};
     if (SDL_UpdateTexture(page->texture, &at, slot.data(), slotW * 4) != 0) return nullptr;
+    if (page->pixels) {
+        for (int y = 0; y < slotH; ++y)
+            std::copy_n(slot.data() + size_t(y) * size_t(slotW), slotW,
+                        page->pixels->argb.data() + size_t(at.y + y) * kAtlasPageSize + size_t(at.x));
+        page->pixels->sameUntil.clear(); // the runs along its rows are found again
+        page->pixels->clearUntil.clear();
+    }
     page->shelfX += slotW;
     page->shelfHeight = std::max(page->shelfHeight, slotH);
-    return std::make_unique<Texture>(std::move(name), w, h, page->texture, at.x + kAtlasGutter,
-                                     at.y + kAtlasGutter, kAtlasPageSize, kAtlasPageSize, border, plain);
+    auto placed = std::make_unique<Texture>(std::move(name), w, h, page->texture, at.x + kAtlasGutter,
+                                            at.y + kAtlasGutter, kAtlasPageSize, kAtlasPageSize, border, plain);
+    placed->SetPixels(page->pixels);
+    return placed;
 }
 
 const Texture* RenderSystem::GetTexture(std::string_view name) {
@@ -595,6 +624,16 @@ void RenderSystem::DrawQuad(const Quad& quad) {
     if (quad.flipY) std::swap(v0, v1);
     // A picture of one colour is a plain fill of it, which the software renderer does in one pass.
     const bool plain = software_ && texture->border().empty() && texture->plainMiddle();
+    if (!plain && across == Vec2{1.0f, 0.0f} && down == Vec2{0.0f, 1.0f} && CopiesItself(*texture)) {
+        // Upright on the offscreen target: copied by the game, in the whole pixels SDL would cover.
+        const PixelImage& page = *texture->pixels();
+        const Vec2 a = texture->OnTexture({u0, v0}), b = texture->OnTexture({u1, v1});
+        const int w = int(quad.size.x), h = int(quad.size.y);
+        pieceScratch_.assign(1, {a.x * float(page.width), a.y * float(page.height), b.x * float(page.width),
+                                 b.y * float(page.height), 0, 0, w, h});
+        CopyPieces(*texture, pieceScratch_, int(quad.center.x - hx), int(quad.center.y - hy), w, h, quad.color);
+        return;
+    }
     const Color color = plain ? Tint(quad.color, *texture->plainMiddle()) : quad.color;
     const std::array<Vertex, 4> corners{Vertex{quad.center - x - y, color, {u0, v0}},
                                         Vertex{quad.center + x - y, color, {u1, v0}},
@@ -683,6 +722,34 @@ void RenderSystem::DrawNineSlice(const Quad& frame, float borderScale) {
     };
     snap(xs, frame.size.x, across, frame.center);
     snap(ys, frame.size.y, down, frame.center);
+    if (across == Vec2{1.0f, 0.0f} && down == Vec2{0.0f, 1.0f} && CopiesItself(*texture)) {
+        // Upright on the offscreen target: the nine pieces are kept as one picture of the panel.
+        const PixelImage& page = *texture->pixels();
+        const int left = int(std::lround(frame.center.x + xs[0] - frame.size.x * 0.5f));
+        const int top = int(std::lround(frame.center.y + ys[0] - frame.size.y * 0.5f));
+        int px[4], py[4]; // the edges on the screen, from the panel's top-left corner
+        for (int i = 0; i < 4; ++i) {
+            px[i] = int(std::lround(frame.center.x + xs[i] - frame.size.x * 0.5f)) - left;
+            py[i] = int(std::lround(frame.center.y + ys[i] - frame.size.y * 0.5f)) - top;
+        }
+        pieceScratch_.clear();
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                if (px[col + 1] <= px[col] || py[row + 1] <= py[row]) continue;
+                const Vec2 a = texture->OnTexture({us[col], vs[row]});
+                const Vec2 z = texture->OnTexture({us[col + 1], vs[row + 1]});
+                PictureCopier::Piece piece{a.x * float(page.width), a.y * float(page.height), z.x * float(page.width),
+                                           z.y * float(page.height), px[col], py[row], px[col + 1], py[row + 1]};
+                if (row == 1 && col == 1 && texture->plainMiddle()) {
+                    const SDL_Color c = ToSdl(*texture->plainMiddle());
+                    piece.plain = true;
+                    piece.color = (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+                }
+                pieceScratch_.push_back(piece);
+            }
+        CopyPieces(*texture, pieceScratch_, left, top, px[3], py[3], frame.color);
+        return;
+    }
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             if (xs[col + 1] <= xs[col] || ys[row + 1] <= ys[row]) continue;
@@ -700,6 +767,21 @@ void RenderSystem::DrawNineSlice(const Quad& frame, float borderScale) {
             }
             DrawQuad(piece);
         }
+}
+
+void RenderSystem::CopyPieces(const Texture& texture, const std::vector<PictureCopier::Piece>& pieces, int x, int y,
+                              int width, int height, Color color) {
+    Flush();
+    SDL_RenderFlush(renderer_); // what SDL was given lies under the copy
+    SDL_Rect clip{0, 0, width_, height_};
+    if (!clips_.empty()) {
+        const Rect& c = clips_.back();
+        clip = {int(std::floor(c.x)), int(std::floor(c.y)), int(std::ceil(c.width)), int(std::ceil(c.height))};
+    }
+    if (copier_.Copy(*surface_, texture.pixels(), pieces, x, y, width, height, ToSdl(color), clip)) {
+        ++drawCalls_;
+        pieces_ += int(pieces.size());
+    }
 }
 
 void RenderSystem::DrawTriangles(const Texture* texture, std::span<const Vertex> vertices,

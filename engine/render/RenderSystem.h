@@ -5,6 +5,7 @@
 #include "engine/render/DebugDraw.h"
 #include "engine/render/Draw.h"
 #include "engine/render/Font.h"
+#include "engine/render/PictureCopier.h"
 #include "engine/render/ScreenshotWriter.h"
 #include "engine/render/Texture.h"
 
@@ -187,6 +188,7 @@ private:
     /// A texture that generated pictures share, filled shelf by shelf from its top-left corner.
     struct AtlasPage {
         SDL_Texture* texture = nullptr;
+        std::shared_ptr<PixelImage> pixels; // the offscreen target's copy of the page
         int shelfX = 0, shelfY = 0, shelfHeight = 0; // px: where the next picture goes
     };
 
@@ -194,6 +196,11 @@ private:
     void DestroyTextures();
     void UpdateScreenSize();
     void Flush();
+    /// Whether pictures square to the pixels are copied by the game (the offscreen target).
+    bool CopiesItself(const Texture& texture) const { return surface_ && texture.pixels(); }
+    /// Hands what SDL has been given to it and copies `pieces` of the texture's pixels itself.
+    void CopyPieces(const Texture& texture, const std::vector<PictureCopier::Piece>& pieces, int x, int y,
+                    int width, int height, Color color);
     /// Adds triangles to the batch; no texture: plain colour.
     void Batch(const Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices);
     TextEntry* Text(std::string_view text, const TextStyle& style, float wrapWidth);
@@ -236,6 +243,8 @@ private:
     std::vector<SDL_Vertex> batchVertices_;
     std::vector<int> batchIndices_;
     std::vector<Rect> clips_;
+    PictureCopier copier_;
+    std::vector<PictureCopier::Piece> pieceScratch_;
 
     int64_t framesDrawn_ = 0;
     bool drawsFrames_ = true;

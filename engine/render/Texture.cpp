@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "engine/render/PictureCopier.h"
+
 namespace eng {
 
 Texture::Texture(std::string name, int width, int height, SDL_Texture* texture, Border border)

@@ -2,12 +2,15 @@
 
 #include "engine/render/Draw.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 struct SDL_Texture;
 
 namespace eng {
+
+struct PixelImage;
 
 /// A picture the renderer can draw: a generated art picture, a PNG resource or one made at run time.
 /// The render system owns every texture; others hold plain pointers that stay valid until the
@@ -40,6 +43,10 @@ public:
     const std::optional<Color>& plainMiddle() const { return plainMiddle_; }
     /// A point of the picture (0-1 across it) as a point of sdl().
     Vec2 OnTexture(Vec2 uv) const { return {area_.x + uv.x * area_.width, area_.y + uv.y * area_.height}; }
+    /// The pixels of sdl() kept in memory, for the offscreen target, which copies pictures itself;
+    /// none elsewhere.
+    const std::shared_ptr<const PixelImage>& pixels() const { return pixels_; }
+    void SetPixels(std::shared_ptr<const PixelImage> pixels) { pixels_ = std::move(pixels); }
 
 private:
     std::string name_;
@@ -50,6 +57,7 @@ private:
     Rect area_{0.0f, 0.0f, 1.0f, 1.0f};
     Border border_;
     std::optional<Color> plainMiddle_;
+    std::shared_ptr<const PixelImage> pixels_;
 };
 
 } // namespace eng

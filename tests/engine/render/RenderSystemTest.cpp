@@ -112,7 +112,8 @@ TEST_F(OffscreenTest, ScreenshotShowsSpriteLineAndParticlesWhereTheCameraPutsThe
 
 TEST_F(OffscreenTest, SpritesOfTheGeneratedArtShareOneDrawCallAndKeepTheirColours) {
     // Forty sprites of four pictures in four colours, a picture and a colour change at every step of
-    // the drawing order, turned and flipped ones among them.
+    // the drawing order, flipped ones among them, all turned: offscreen the game copies an upright
+    // picture itself, and what SDL draws is what goes in batches.
     const std::array<const char*, 4> pictures{"circle", "limb", "triangle", "box-rounded"};
     const std::array<Color, 4> colours{kRed, kBlue, kGreen, Color{0.9f, 0.8f, 0.1f, 1.0f}};
     std::vector<SpriteRenderer*> sprites;
@@ -121,7 +122,7 @@ TEST_F(OffscreenTest, SpritesOfTheGeneratedArtShareOneDrawCallAndKeepTheirColour
                                       {0.9f, 0.9f}, colours[size_t(i % 4)], i);
         s->sprite = pictures[size_t(i % 4)];
         s->flipX = i % 3 == 0;
-        if (i % 5 == 4) s->transform().SetAngle(30.0f);
+        s->transform().SetAngle(i % 5 == 4 ? 30.0f : 2.0f);
         sprites.push_back(s);
     }
     engine.RunFrame(1.0f / 60.0f);
