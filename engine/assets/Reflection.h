@@ -24,8 +24,9 @@ namespace eng {
 /// Maps an object of an original hierarchy to its copy (or to itself when it lies outside).
 using Remap = std::function<SceneObject*(const SceneObject*)>;
 
-/// Where a value is being read from, for messages that name file, object, component and field; and
-/// the place where references to other objects are resolved once the whole file is built.
+/// Where a value is being read from, for messages that name file, object, component and field; and,
+/// through `deferReference`, where a field hands its "@path" to the loader, which resolves every such
+/// reference after it has built the whole file.
 class ReadContext {
 public:
     std::string file;
@@ -545,8 +546,9 @@ public:
     void CopyFields(const Component& src, Component& dst, const Remap& remap) const;
 
     /// What a loaded component must hold beyond each field's own value (an order between references,
-    /// a consistency across fields): run once its file is built and its references are resolved, base
-    /// types first. Each problem goes to `ctx`, which names the file, object and component.
+    /// a consistency across fields). The loader runs the checks after it has built the file and resolved
+    /// its references, base types first; each problem goes to `ctx`, which names the file, object and
+    /// component.
     using Check = std::function<void(const Component&, const ReadContext& ctx)>;
     void AddCheck(Check check) { checks_.push_back(std::move(check)); }
     void RunChecks(const Component& component, const ReadContext& ctx) const;
