@@ -16,21 +16,13 @@ constexpr size_t kMostBytes = size_t(64) << 20;
 /// Copies of more pixels than this are always drawn straight.
 constexpr size_t kLargestKept = 512 * 512;
 
-/// x / 255, rounded, for x up to 255 * 255.
-inline uint32_t Div255(uint32_t x) {
-    return ((x + 128) * 257) >> 16;
-}
 
 template <class T>
 void Put(std::string& key, const T& value) {
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-/// The picture's texel (`u`, `v`) filtered between its four neighbours, the picture's edge repeated.
-struct Axis {
-    int a = 0, b = 0;   // the two texels
-    uint32_t w = 0;     // weight of b, 0-256
-};
+using Axis = TexelPair;
 
 Axis Sample(float t, float step, int i, int size) {
     float at = t + (float(i) + 0.5f) * step - 0.5f;
@@ -41,14 +33,6 @@ Axis Sample(float t, float step, int i, int size) {
     // Rounded half up, as lround rounds a weight that is never negative: exact in double.
     axis.w = uint32_t(double((at - float(axis.a)) * 256.0f) + 0.5);
     return axis;
-}
-
-uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) {
-    // Per channel (p (256 - w) + q w + 128) / 256, two channels at a time.
-    const uint32_t keep = 256 - w;
-    const uint32_t rb = (((p & 0x00ff00ffu) * keep + (q & 0x00ff00ffu) * w + 0x00800080u) >> 8) & 0x00ff00ffu;
-    const uint32_t ag = (((p >> 8) & 0x00ff00ffu) * keep + ((q >> 8) & 0x00ff00ffu) * w + 0x00800080u) & 0xff00ff00u;
-    return rb | ag;
 }
 
 void StretchPiece(const PixelImage& image, const PictureCopier::Piece& piece, uint32_t* copy, int copyWidth) {
@@ -70,26 +54,23 @@ void StretchPiece(const PixelImage& image, const PictureCopier::Piece& piece, ui
         uint32_t* out = copy + size_t(piece.y0 + j) * size_t(copyWidth) + size_t(piece.x0);
         for (int i = 0; i < w; ++i) {
             const Axis& c = columns[size_t(i)];
-            out[i] = Mix(Mix(top[c.a], bottom[c.a], row.w), Mix(top[c.b], bottom[c.b], row.w), c.w);
+            out[i] = MixPixels(MixPixels(top[c.a], bottom[c.a], row.w), MixPixels(top[c.b], bottom[c.b], row.w), c.w);
         }
     }
 }
 
-inline uint32_t TintPixel(uint32_t p, SDL_Color tint) {
-    return (Div255((p >> 24) * tint.a) << 24) | (Div255(((p >> 16) & 0xff) * tint.r) << 16) |
-           (Div255(((p >> 8) & 0xff) * tint.g) << 8) | Div255((p & 0xff) * tint.b);
+inline uint32_t Argb(SDL_Color c) {
+    return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+}
+
+inline uint32_t TintBy(uint32_t p, SDL_Color tint) {
+    return TintPixel(p, Argb(tint));
 }
 
 inline bool White(SDL_Color tint) {
     return tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
 }
 
-/// `pixel` (already tinted) into `out`: copied when opaque, blended when translucent, skipped when clear.
-inline void Paint(uint32_t* out, uint32_t pixel) {
-    const uint32_t a = pixel >> 24;
-    if (a == 255) *out = pixel;
-    else if (a != 0) *out = BlendPixel(pixel, *out);
-}
 
 } // namespace
 
@@ -108,7 +89,7 @@ void PictureCopier::StretchInto(SDL_Surface& target, const PixelImage& image, co
         return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target.pixels) + size_t(r) * size_t(target.pitch));
     };
     if (piece.plain) {
-        const uint32_t color = TintPixel(piece.color, tint);
+        const uint32_t color = TintBy(piece.color, tint);
         if (color >> 24 == 0) return;
         for (int r = rowFrom; r < rowTo; ++r) {
             owed_.Settle(r);
@@ -125,33 +106,29 @@ void PictureCopier::StretchInto(SDL_Surface& target, const PixelImage& image, co
     // For the pair of picture rows a copy row filters between: where each texel's run of texels ends
     // (one past its last), a run being texels clear in both rows or alike in each row, so that the
     // filtered colour is the same all along it at any weight between the rows.
-    if (image.sameUntil.size() != image.argb.size()) {
-        // Runs along each row of the picture, found once for all its copies.
-        image.sameUntil.resize(image.argb.size());
-        image.clearUntil.resize(image.argb.size());
+    if (image.runUntil.size() != image.argb.size()) {
+        // Runs along each pair of rows of the picture, found once for all its copies.
+        image.runUntil.resize(image.argb.size());
         image.FindRuns(0, image.height);
     }
     const bool white = White(tint);
+    const uint32_t tintArgb = Argb(tint);
     for (int r = rowFrom; r < rowTo; ++r) {
         const Axis v = Sample(piece.v0, stepV, r - top, image.height);
         const size_t upperRow = size_t(v.a) * size_t(image.width), lowerRow = size_t(v.b) * size_t(image.width);
         const uint32_t* upper = image.argb.data() + upperRow;
         const uint32_t* lower = image.argb.data() + lowerRow;
-        // Where the run of texels starting at `c` ends in both rows: texels alike in each row, or
-        // clear in both, filter to one colour at any weight between the rows.
-        auto runEndAt = [&](int c) {
-            const int same = std::min(image.sameUntil[upperRow + size_t(c)], image.sameUntil[lowerRow + size_t(c)]);
-            const int clear = std::min(image.clearUntil[upperRow + size_t(c)], image.clearUntil[lowerRow + size_t(c)]);
-            return std::max(same, clear);
-        };
+        // Where the run of texels starting at `c` ends in both rows (the lower one is the next).
+        const int* runUntil = image.runUntil.data() + upperRow;
+        auto runEndAt = [runUntil](int c) { return runUntil[c]; };
         uint32_t* out = row(r);
         if (from == 0 && to == target.w) {
             // A copy row across the whole target in one colour (a sky's) changes the row's one
             // colour, if it has one, or gives it one if it is opaque: worked out here, written later.
             const Axis& c = columns.front();
             if (increasing && columns.back().b < runEndAt(c.a)) {
-                const uint32_t pixel = Mix(upper[c.a], lower[c.a], v.w);
-                const uint32_t color = white ? pixel : TintPixel(pixel, tint);
+                const uint32_t pixel = MixPixels(upper[c.a], lower[c.a], v.w);
+                const uint32_t color = white ? pixel : TintBy(pixel, tint);
                 if (color >> 24 == 255 || owed_.Owes(r)) {
                     if (owed_.count == 0) {
                         owed_.target = &target;
@@ -191,17 +168,27 @@ void PictureCopier::StretchInto(SDL_Surface& target, const PixelImage& image, co
                         --j;
                 }
                 j += from;
-                const uint32_t pixel = Mix(upper[c.a], lower[c.a], v.w);
-                const uint32_t color = white ? pixel : TintPixel(pixel, tint);
+                const uint32_t pixel = MixPixels(upper[c.a], lower[c.a], v.w);
+                const uint32_t color = white ? pixel : TintBy(pixel, tint);
                 const uint32_t alpha = color >> 24;
                 if (alpha == 255) FillSpan(out + i, j - i, color);
                 else if (alpha != 0) BlendSpan(out + i, j - i, color);
                 i = j;
                 continue;
             }
-            const uint32_t pixel = Mix(Mix(upper[c.a], lower[c.a], v.w), Mix(upper[c.b], lower[c.b], v.w), c.w);
-            Paint(out + i, white ? pixel : TintPixel(pixel, tint));
-            ++i;
+            // This pixel and the next ones that read texels of no one run (an edge): filtered one
+            // by one.
+            int k = i + 1;
+            for (; k < to; ++k) {
+                const Axis& next = columns[size_t(k - from)];
+                if (next.a != lastTexel) {
+                    lastTexel = next.a;
+                    lastEnd = runEndAt(next.a);
+                }
+                if (increasing && next.b < lastEnd) break;
+            }
+            FilterSpan(out + i, k - i, upper, lower, v.w, columns.data() + (i - from), tintArgb);
+            i = k;
         }
     }
 }
@@ -217,7 +204,7 @@ PictureCopier::Kept& PictureCopier::Make(const std::string& key, const std::shar
         StretchPiece(*image, piece, kept.argb.data(), width);
     if (!White(tint))
         for (uint32_t& p : kept.argb)
-            p = TintPixel(p, tint);
+            p = TintBy(p, tint);
     kept.rowRuns.reserve(size_t(height) + 1);
     for (int y = 0; y < height; ++y) {
         kept.rowRuns.push_back(uint32_t(kept.runs.size()));
@@ -230,7 +217,26 @@ PictureCopier::Kept& PictureCopier::Make(const std::string& key, const std::shar
             } else {
                 const bool opaque = a == 255;
                 while (end < width && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque) ++end;
-                kept.runs.push_back({x, end - x, opaque});
+                // Stretches of one colour long enough to be worth it (a panel's middle) stand apart.
+                constexpr int kPlainRun = 8;
+                for (int i = x; i < end;) {
+                    int same = i + 1;
+                    while (same < end && row[same] == row[i]) ++same;
+                    if (same - i >= kPlainRun) {
+                        kept.runs.push_back({i, same - i, opaque, true});
+                        i = same;
+                        continue;
+                    }
+                    int mixed = same;
+                    while (mixed < end) {
+                        int next = mixed + 1;
+                        while (next < end && row[next] == row[mixed]) ++next;
+                        if (next - mixed >= kPlainRun) break;
+                        mixed = next;
+                    }
+                    kept.runs.push_back({i, mixed - i, opaque, false});
+                    i = mixed;
+                }
             }
             x = end;
         }
@@ -241,17 +247,33 @@ PictureCopier::Kept& PictureCopier::Make(const std::string& key, const std::shar
 }
 
 void PixelImage::FindRuns(int y0, int y1) const {
-    if (sameUntil.size() != argb.size() || clearUntil.size() != argb.size()) return;
-    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
-        const size_t base = size_t(y) * size_t(width);
-        const uint32_t* px = argb.data() + base;
-        int same = width, clear = width;
+    if (runUntil.size() != argb.size()) return;
+    // Along one row: where the run of pixels alike ends, and where the run of clear ones does.
+    std::vector<int> same[2], clear[2];
+    auto along = [&](int y, std::vector<int>& sameOut, std::vector<int>& clearOut) {
+        sameOut.resize(size_t(width));
+        clearOut.resize(size_t(width));
+        const uint32_t* px = argb.data() + size_t(y) * size_t(width);
+        int s = width, c = width;
         for (int x = width - 1; x >= 0; --x) {
-            if (x + 1 < width && px[x] != px[x + 1]) same = x + 1;
-            if (px[x] >> 24 != 0) clear = x;
-            sameUntil[base + size_t(x)] = same;
-            clearUntil[base + size_t(x)] = clear;
+            if (x + 1 < width && px[x] != px[x + 1]) s = x + 1;
+            if (px[x] >> 24 != 0) c = x;
+            sameOut[size_t(x)] = s;
+            clearOut[size_t(x)] = c;
         }
+    };
+    const int first = std::max(y0 - 1, 0), last = std::min(y1, height);
+    if (first >= last) return;
+    along(first, same[0], clear[0]);
+    for (int y = first; y < last; ++y) {
+        const int below = std::min(y + 1, height - 1);
+        along(below, same[1], clear[1]);
+        int* out = runUntil.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            out[x] = std::max(std::min(same[0][size_t(x)], same[1][size_t(x)]),
+                              std::min(clear[0][size_t(x)], clear[1][size_t(x)]));
+        std::swap(same[0], same[1]);
+        std::swap(clear[0], clear[1]);
     }
 }
 
@@ -330,8 +352,15 @@ bool PictureCopier::Copy(SDL_Surface& target, const std::shared_ptr<const PixelI
             const Run& run = kept.runs[r];
             const int s = std::max(run.start, from), e = std::min(run.start + run.length, to);
             if (s >= e) continue;
-            if (run.opaque && alpha == 255) std::memcpy(out + s, in + s, size_t(e - s) * 4);
-            else BlendPixels(out + s, in + s, e - s, alpha);
+            if (run.plain) {
+                const uint32_t color = alpha == 255 ? in[s] : Faded(in[s], alpha);
+                if (color >> 24 == 255) FillSpan(out + s, e - s, color);
+                else if (color >> 24 != 0) BlendSpan(out + s, e - s, color);
+            } else if (run.opaque && alpha == 255) {
+                std::memcpy(out + s, in + s, size_t(e - s) * 4);
+            } else {
+                BlendPixels(out + s, in + s, e - s, alpha);
+            }
         }
     }
     return true;

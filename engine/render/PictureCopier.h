@@ -17,12 +17,13 @@ struct PixelImage {
     int width = 0;  // px
     int height = 0; // px
     std::vector<uint32_t> argb;
-    // For each pixel, one past the last pixel of its row that is the same as it, and one past the last
-    // clear one from it on (itself if it is not clear): made when first needed; whoever changes the
-    // pixels of some rows finds them again for those rows.
-    mutable std::vector<int> sameUntil, clearUntil;
+    // For each pixel, one past the last pixel of the run of pixels that starts at it along its row
+    // and the row below (the last row with itself): pixels alike in each of the two rows, or clear in
+    // both, so that filtering between the two rows gives one colour all along the run. Made when first
+    // needed; whoever changes the pixels of some rows finds the runs again for those rows.
+    mutable std::vector<int> runUntil;
 
-    /// Finds sameUntil and clearUntil for rows `y0` to `y1` (one past the last), if they are kept.
+    /// Finds runUntil for rows `y0` to `y1` (one past the last) and the row above them, if it is kept.
     void FindRuns(int y0, int y1) const;
 };
 
@@ -70,6 +71,7 @@ private:
     struct Run {
         int start = 0, length = 0;
         bool opaque = false; // copied whole; else blended (clear runs are not kept)
+        bool plain = false;  // every pixel the same: filled or blended as one colour
     };
     struct Kept {
         std::weak_ptr<const PixelImage> image; // the picture it was made from, to see it is the same

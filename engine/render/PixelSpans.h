@@ -28,6 +28,38 @@ inline uint32_t Faded(uint32_t pixel, uint32_t fade) {
     return (pixel & 0xffffffu) | ((((pixel >> 24) * fade + 128) * 257 >> 16) << 24);
 }
 
+/// Per channel (p (256 - w) + q w + 128) / 256: `q` weighed `w` of 256 against `p`, two channels
+/// at a time.
+inline uint32_t MixPixels(uint32_t p, uint32_t q, uint32_t w) {
+    const uint32_t keep = 256 - w;
+    const uint32_t rb = (((p & 0x00ff00ffu) * keep + (q & 0x00ff00ffu) * w + 0x00800080u) >> 8) & 0x00ff00ffu;
+    const uint32_t ag = (((p >> 8) & 0x00ff00ffu) * keep + ((q >> 8) & 0x00ff00ffu) * w + 0x00800080u) & 0xff00ff00u;
+    return rb | ag;
+}
+
+/// x / 255, rounded, for x up to 255 * 255.
+inline uint32_t Div255(uint32_t x) {
+    return ((x + 128) * 257) >> 16;
+}
+
+/// Each channel of `p` multiplied by that of `tint` (ARGB: 0xffffffff leaves it as it is).
+inline uint32_t TintPixel(uint32_t p, uint32_t tint) {
+    return (Div255((p >> 24) * (tint >> 24)) << 24) | (Div255(((p >> 16) & 0xff) * ((tint >> 16) & 0xff)) << 16) |
+           (Div255(((p >> 8) & 0xff) * ((tint >> 8) & 0xff)) << 8) | Div255((p & 0xff) * (tint & 0xff));
+}
+
+/// The two texels a pixel of a stretched picture reads along one axis, and how much of the second.
+struct TexelPair {
+    int a = 0, b = 0; // the two texels
+    uint32_t w = 0;   // weight of b, 0-256
+};
+
+/// `n` pixels of a stretched picture: each filters between the texels `columns` gives it in the
+/// rows `upper` and `lower` (the lower weighing `rowWeight` of 256), is tinted by `tint` (ARGB) and
+/// blended over the pixel of `out` under it.
+void FilterSpan(uint32_t* out, int n, const uint32_t* upper, const uint32_t* lower, uint32_t rowWeight,
+                const TexelPair* columns, uint32_t tint);
+
 /// `n` pixels set to `color`.
 void FillSpan(uint32_t* out, int n, uint32_t color);
 /// One translucent `color` over `n` pixels.

@@ -495,7 +495,7 @@ std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_
         SDL_UpdateTexture(texture, nullptr, clear.data(), kAtlasPageSize * 4);
         atlas_.push_back({texture, nullptr});
         page = &atlas_.back();
-        if (surface_) page->pixels = std::make_shared<PixelImage>(PixelImage{kAtlasPageSize, kAtlasPageSize, std::move(clear), {}, {}});
+        if (surface_) page->pixels = std::make_shared<PixelImage>(PixelImage{kAtlasPageSize, kAtlasPageSize, std::move(clear), {}});
     }
     SDL_Surface* converted =
         SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_ARGB8888, 0);

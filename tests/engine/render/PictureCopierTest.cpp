@@ -50,6 +50,34 @@ TEST(PixelSpans, RunsOfEveryLengthGiveThePixelsBlendedOneAtATime) {
     }
 }
 
+TEST(PixelSpans, FilteredRunsGiveThePixelsFilteredOneAtATime) {
+    const std::vector<uint32_t> upper = RandomPixels(40, 7), lower = RandomPixels(40, 8);
+    std::mt19937 random(9);
+    for (int n : {1, 3, 4, 5, 8, 13, 64}) {
+        std::vector<TexelPair> columns(static_cast<size_t>(n));
+        for (TexelPair& c : columns) {
+            c.a = int(random() % 39);
+            c.b = c.a + 1;
+            c.w = uint32_t(random() % 257);
+        }
+        const std::vector<uint32_t> target = RandomPixels(size_t(n), uint32_t(n));
+        for (uint32_t rowWeight : {0u, 77u, 128u, 256u})
+            for (uint32_t tint : {0xffffffffu, 0xffd3e4eau, 0x80ff4020u}) {
+                std::vector<uint32_t> filtered = target;
+                FilterSpan(filtered.data(), n, upper.data(), lower.data(), rowWeight, columns.data(), tint);
+                for (int i = 0; i < n; ++i) {
+                    const TexelPair& c = columns[size_t(i)];
+                    const uint32_t pixel =
+                        TintPixel(MixPixels(MixPixels(upper[size_t(c.a)], lower[size_t(c.a)], rowWeight),
+                                            MixPixels(upper[size_t(c.b)], lower[size_t(c.b)], rowWeight), c.w),
+                                  tint);
+                    ASSERT_EQ(filtered[size_t(i)], BlendPixel(pixel, target[size_t(i)]))
+                        << "n " << n << " weight " << rowWeight << " tint " << tint << " at " << i;
+                }
+            }
+    }
+}
+
 /// A sky: rows of one colour each, opaque at the top, clear at the bottom.
 std::shared_ptr<PixelImage> Sky() {
     auto sky = std::make_shared<PixelImage>();
