@@ -389,8 +389,8 @@ private:
             return;
         }
         Component* added = object.AddComponent(std::move(component));
-        ReadComponentFields(*added, node, ctx, scope, true);
-        built_.push_back({added, ctx});
+        built_.push_back({added, ctx}); // checked where it was read, once every reference is resolved
+        ReadComponentFields(*added, node, std::move(ctx), scope, true);
     }
 
     void ApplyOverrides(SceneObject& root, const Json& list, ReadContext ctx, SceneObject* scope) {
