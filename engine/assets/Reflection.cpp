@@ -109,15 +109,19 @@ bool ReadFloats(const Json& j, float* out, size_t min, size_t max, const ReadCon
                   " numbers");
         return false;
     }
+    constexpr double kMax = double(std::numeric_limits<float>::max());
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) {
             ctx.Error("expected a list of numbers");
             return false;
         }
-        ReadContext item = ctx;
-        item.field = ctx.field + "[" + std::to_string(i) + "]";
-        double value = 0;
-        if (!ReadReal(j[i], double(std::numeric_limits<float>::max()), value, item)) return false;
+        double value = j[i].get<double>();
+        if (!std::isfinite(value) || std::abs(value) > kMax) {
+            // Only a number that does not fit is named, with where it stands in the list.
+            ReadContext item = ctx;
+            item.field = ctx.field + "[" + std::to_string(i) + "]";
+            if (!ReadReal(j[i], kMax, value, item)) return false;
+        }
         out[i] = float(value);
     }
     return true;
@@ -177,10 +181,10 @@ bool ReadObjectFields(const std::vector<FieldInfo>& fields, void* owner, const J
         return false;
     }
     bool ok = true;
+    ReadContext item = ctx;
     for (const auto& member : j.items()) {
         const std::string& key = member.key();
         const Json& value = member.value();
-        ReadContext item = ctx;
         item.field = ctx.field.empty() ? key : ctx.field + "." + key;
         const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& f) { return f.name == key; });
         if (it == fields.end()) {

@@ -291,8 +291,8 @@ struct Codec<std::vector<M>> {
         v.clear();
         v.resize(j.size());
         bool ok = true;
+        ReadContext item = ctx;
         for (size_t i = 0; i < j.size(); ++i) {
-            ReadContext item = ctx;
             item.field = ctx.field + "[" + std::to_string(i) + "]";
             ok = Codec<M>::Read(j[i], v[i], item) && ok;
         }
@@ -319,8 +319,8 @@ struct Codec<std::array<M, N>> {
             return false;
         }
         bool ok = true;
+        ReadContext item = ctx;
         for (size_t i = 0; i < N; ++i) {
-            ReadContext item = ctx;
             item.field = ctx.field + "[" + std::to_string(i) + "]";
             ok = Codec<M>::Read(j[i], v[i], item) && ok;
         }

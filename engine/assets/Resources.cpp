@@ -1,10 +1,13 @@
 #include "engine/assets/Resources.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "engine/core/Log.h"
 
@@ -92,15 +95,39 @@ const Assets::DataValidator* Assets::FindDataKind(std::string_view kind) {
 }
 
 std::optional<Json> ReadJsonFile(const fs::path& file, std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // One read of the whole file into one string: a level's start reads about a hundred of them.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         errors.push_back(file.string() + ": cannot be read");
         return std::nullopt;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
+    std::string text;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) text.resize(size_t(info.st_size));
+    // Up to the size the file had, then on in pieces if it grew; what cannot be read (a folder) ends
+    // the text where it is.
+    size_t filled = 0;
+    for (;;) {
+        ssize_t n = 0;
+        if (filled < text.size()) {
+            n = ::read(fd, text.data() + filled, text.size() - filled);
+            if (n > 0) filled += size_t(n);
+        } else {
+            char more[4096];
+            n = ::read(fd, more, sizeof more);
+            if (n > 0) {
+                text.resize(filled);
+                text.append(more, size_t(n));
+                filled = text.size();
+            }
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+    }
+    ::close(fd);
+    text.resize(filled);
     std::string problem;
-    auto json = ParseJson(buffer.str(), problem);
+    auto json = ParseJson(text, problem);
     if (!json) errors.push_back(file.string() + ": " + problem);
     return json;
 }
@@ -235,11 +262,23 @@ private:
         return ctx;
     }
 
-    ReadContext WithReferences(ReadContext ctx, SceneObject* scope) {
-        ctx.deferReference = [this, scope, ctx](std::string path, std::function<bool(SceneObject*)> assign) {
-            references_.push_back({std::move(path), std::move(assign), scope, ctx});
+    /// Where the references of one component's fields are recorded: the builder, the file's scope and
+    /// the context of the field being read. It outlives every call, which all come while a field reads.
+    struct ReferenceSink {
+        Builder* builder;
+        SceneObject* scope;
+        const ReadContext* field;
+    };
+
+    /// Makes `ctx` hand its references to `sink`, recorded with the context of the field they are in
+    /// (not of a list element inside it). The handler holds one pointer, so copying a context for each
+    /// element it reads costs no allocation.
+    static void DeferReferencesTo(ReadContext& ctx, const ReferenceSink& sink) {
+        ctx.deferReference = [at = &sink](std::string path, std::function<bool(SceneObject*)> assign) {
+            ReadContext where = *at->field;
+            where.deferReference = nullptr;
+            at->builder->references_.push_back({std::move(path), std::move(assign), at->scope, std::move(where)});
         };
-        return ctx;
     }
 
     SceneObject* BuildTemplate(const std::string& path, const ReadContext& ctx, SceneObject* parent) {
@@ -311,19 +350,23 @@ private:
     void ReadComponentFields(Component& component, const Json& fields, ReadContext ctx, SceneObject* scope,
                              bool allowType) {
         const TypeInfo& type = component.Type();
+        // One context for all the fields, its field name changed as it goes.
+        const ReferenceSink sink{this, scope, &ctx};
+        DeferReferencesTo(ctx, sink);
         for (const auto& [key, value] : fields.items()) {
             if (allowType && key == "type") continue;
+            ctx.field = key;
             if (key == "enabled") {
                 bool enabled = true;
-                if (Codec<bool>::Read(value, enabled, WithField(ctx, key))) component.SetEnabled(enabled);
+                if (Codec<bool>::Read(value, enabled, ctx)) component.SetEnabled(enabled);
                 continue;
             }
             const FieldInfo* field = type.FindField(key);
             if (!field) {
-                WithField(ctx, key).Error("unknown field");
+                ctx.Error("unknown field");
                 continue;
             }
-            field->read(&component, value, WithReferences(WithField(ctx, key), scope));
+            field->read(&component, value, ctx);
         }
     }
 
@@ -346,8 +389,8 @@ private:
             return;
         }
         Component* added = object.AddComponent(std::move(component));
-        ReadComponentFields(*added, node, ctx, scope, true);
-        built_.push_back({added, ctx});
+        built_.push_back({added, ctx}); // checked where it was read, once every reference is resolved
+        ReadComponentFields(*added, node, std::move(ctx), scope, true);
     }
 
     void ApplyOverrides(SceneObject& root, const Json& list, ReadContext ctx, SceneObject* scope) {

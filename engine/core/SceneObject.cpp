@@ -37,8 +37,16 @@ SceneObject* SceneObject::parentObject() const {
 }
 
 std::string SceneObject::Path() const {
-    std::string path = name_;
-    for (const SceneObject* o = parentObject(); o; o = o->parentObject()) path = o->name_ + "/" + path;
+    // Measured first and written once: a loader names the object of every component it reads.
+    size_t length = name_.size();
+    for (const SceneObject* o = parentObject(); o; o = o->parentObject()) length += o->name_.size() + 1;
+    std::string path(length, '/');
+    size_t end = length;
+    for (const SceneObject* o = this; o; o = o->parentObject()) {
+        end -= o->name_.size();
+        path.replace(end, o->name_.size(), o->name_);
+        if (end > 0) --end; // the '/' before it stays
+    }
     return path;
 }
 

@@ -94,6 +94,7 @@ void OutfitCanvasManager::Activate(bool activate) {
     if (activate) {
         if (initialized) UpdateData();
         else Initialize();
+        MakeItemPictures(); // only a screen that opens shows them
         SetupOnActivate();
         return;
     }
@@ -114,7 +115,6 @@ void OutfitCanvasManager::Initialize() {
         for (OutfitItemButton* button : found)
             outfitItemButtons.emplace_back(button);
     }
-    MakeItemPictures();
     SwitchToItemType(currentItemTypeID);
     UpdateData();
 }

@@ -183,5 +183,7 @@ private:
     float Share(size_t k) const;
     /// Puts item `itemID` on: the type's worn item becomes merely owned.
     void EquipItem(int itemID);
+    /// Dresses each item button's picture in its item, once: when the screen first opens, since a
+    /// level that never opens it (a headless run) never shows them.
     void MakeItemPictures();
 };

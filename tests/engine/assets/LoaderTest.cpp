@@ -173,6 +173,10 @@ TEST_F(LoaderTest, BrokenDataIsRefusedNotReshaped) {
          "object 'a': component 'Limb': field 'connected': the reference '@/' has an empty part"},
         {R"({"objects": [{"name": "a", "components": [{"type": "Limb", "targets": ["@a//b"]}]}]})",
          "field 'targets[0]': the reference '@a//b' has an empty part"},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Limb", "targets": ["@a", "@nowhere"]}]}]})",
+         "object 'a': component 'Limb': field 'targets': dangling reference '@nowhere'"},
+        {R"({"objects": [{"name": "a", "position": [1, 1e39, 0]}]})",
+         "object 'a': field 'position[1]': 1e+39 is out of range"},
         {R"({"objects": [{"name": "a", "components": [{"type": "Limb", "mass": 1, "mass": 2}]}]})",
          "the key \"mass\" appears twice in objects[0].components[0]"},
         {R"({"objects": [{"name": "a"}], "objects": []})", "the key \"objects\" appears twice in the top-level object"},
@@ -203,6 +207,13 @@ TEST_F(LoaderTest, BrokenFilesAreClearErrors) {
     EXPECT_NE(errors[0].find("not valid JSON"), std::string::npos);
     EXPECT_NE(errors[1].find("contains itself"), std::string::npos);
     EXPECT_FALSE(Assets::FindResource("../Scenes/Garbage").has_value());
+    // A file that is not there, and a folder where a file should be.
+    errors.clear();
+    EXPECT_FALSE(LoadSceneFile(engine, root / "Scenes/Missing.json", errors));
+    EXPECT_FALSE(LoadSceneFile(engine, root / "Scenes", errors));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], (root / "Scenes/Missing.json").string() + ": cannot be read");
+    EXPECT_EQ(errors[1].rfind((root / "Scenes").string() + ": not valid JSON", 0), 0u) << errors[1];
 }
 
 TEST_F(LoaderTest, ResourcesAreInertCachedTemplatesAndCopiesAreLive) {
