@@ -207,6 +207,7 @@ void Engine::DestroyNow(SceneObject& object) {
         for (Transform* child : o.transform().children()) self(self, child->sceneObject());
     };
     collect(collect, object);
+    ++destroyCount_;
     for (SceneObject* o : subtree) {
         o->MarkDead();
         for (auto& c : o->components_) c->MarkDead();
@@ -230,6 +231,7 @@ void Engine::DestroyNow(SceneObject& object) {
 
 void Engine::DestroyComponentNow(Component& c) {
     c.destroyed_ = true;
+    ++destroyCount_;
     c.MarkDead();
     routines_.StopAll(c);
     if (c.enabledState_) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -136,6 +137,9 @@ public:
     /// memory goes at the end of the frame.
     void Destroy(SceneObject& object);
     void Destroy(Component& component);
+    /// How many destructions have been carried out so far: handles looked up into plain pointers stay
+    /// good while this reads the same.
+    uint64_t destroyCount() const { return destroyCount_; }
     /// Copies a hierarchy (components and fields, handles inside it pointing at the copies).
     SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     SceneObject* Instantiate(const SceneObject& original, Vec3 position, Rotation rotation);
@@ -254,6 +258,7 @@ private:
     std::string lastSceneAskedFor_;
     bool quitRequested_ = false;
     bool anyDestroyed_ = false;
+    uint64_t destroyCount_ = 0;
     double fixedAccumulator_ = 0.0;
     Engine* previous_ = nullptr;
 };

@@ -54,11 +54,13 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 
 void Transform::SetPosition(Vec3 p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    PoseChanged();
     if (watch_ & kWatchPlacement) Changed();
 }
 
 void Transform::SetRotation(Rotation r) {
     localRotation_ = parent_ ? parent_->rotation().Inverse() * r : r;
+    PoseChanged();
     if (watch_ & kWatchPlacement) Changed();
 }
 
@@ -76,6 +78,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    PoseChanged();
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);

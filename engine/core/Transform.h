@@ -22,15 +22,18 @@ public:
     Vec3 localScale() const { return localScale_; }
     void SetLocalPosition(Vec3 p) {
         localPosition_ = p;
+        PoseChanged();
         if (watch_ & kWatchPlacement) Changed();
     }
     void SetLocalRotation(Rotation r) {
         localRotation_ = r;
+        PoseChanged();
         if (watch_ & kWatchPlacement) Changed();
     }
     void SetLocalAngle(float degrees) { SetLocalRotation(Rotation{degrees}); }
     void SetLocalScale(Vec3 s) {
         localScale_ = s;
+        PoseChanged();
         if (watch_) Changed();
     }
 
@@ -78,12 +81,22 @@ public:
     static constexpr uint8_t kWatchPlacement = 2;
     void Watch(uint8_t what) { watch_ |= what; }
     uint8_t watched() const { return watch_; }
+    /// A body is placed from this transform or from one below it: every change of its placement, scale
+    /// or parent counts in poseChanges, and nothing else happens.
+    static constexpr uint8_t kWatchPose = 4;
+    /// How many times, so far on this thread, a transform watched for kWatchPose was moved, turned,
+    /// scaled or given another parent. While it reads the same, every body sits where the physics world
+    /// last left it or found it.
+    static uint64_t poseChanges() { return poseChanges_; }
 
 private:
     friend class SceneObject;
     friend class Engine;
 
     void Changed();
+    void PoseChanged() {
+        if (watch_ & kWatchPose) ++poseChanges_;
+    }
 
     /// A turn by the local rotation, or its inverse, with the cosine and sine kept for the angle they were
     /// worked out for: the points of a transform that turns seldom (a figure's root, under its limbs) are
@@ -103,6 +116,7 @@ private:
     uint8_t watch_ = 0;
     mutable Turn turn_;        // by localRotation_
     mutable Turn inverseTurn_; // by its inverse
+    static inline thread_local uint64_t poseChanges_ = 0;
 };
 
 } // namespace eng

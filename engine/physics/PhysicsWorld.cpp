@@ -111,6 +111,8 @@ struct PhysicsWorld::Callbacks final : public b2ContactFilter,
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
         return world.ShouldCollide(*ColliderOf(a), *ColliderOf(b));
     }
+    void BeginContact(b2Contact* contact) override { world.OnTouchBegin(*contact); }
+    void EndContact(b2Contact* contact) override { world.OnTouchEnd(*contact); }
     void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override {
         float sum = 0.0f;
         for (int i = 0; i < impulse->count; ++i)
@@ -414,7 +416,7 @@ void PhysicsWorld::Flush(bool full) {
             }
         }
     }
-    PushMovedTransforms();
+    PushMovedTransforms(check);
     for (size_t i = 0; i < pendingBodies_.size(); ++i) {
         RigidBody* rb = pendingBodies_[i];
         if (!rb->body_ && rb->IsAlive() && rb->isActiveAndEnabled()) CreateBody(*rb);
@@ -441,7 +443,7 @@ void PhysicsWorld::Flush(bool full) {
 
 void PhysicsWorld::WatchHierarchy(Transform& from) {
     for (Transform* t = &from; t; t = t->parent())
-        t->Watch(Transform::kWatchHierarchy);
+        t->Watch(Transform::kWatchHierarchy | Transform::kWatchPose);
 }
 
 void PhysicsWorld::WatchShape(const Collider& c, const PhysicsBody& owner) {
@@ -480,12 +482,17 @@ bool PhysicsWorld::TeleportIfMoved(PhysicsBody& record) {
     return true;
 }
 
-void PhysicsWorld::PushMovedTransforms() {
+void PhysicsWorld::PushMovedTransforms(bool hierarchyChecked) {
+    // Only a transform that holds a body, or one above it, moves a body; while none of them was moved
+    // since the world last wrote or read them all, no body needs to be looked at. A hierarchy changed
+    // since the last check may hold transforms not watched yet: then every body is looked at.
+    if (!hierarchyChecked && !settingsChanged_ && Transform::poseChanges() == posesSeen_) return;
     movedScratch_.clear();
     for (size_t i = 0; i < bodies_.size(); ++i) {
         PrefetchAhead(i);
         if (TeleportIfMoved(*bodies_[i])) movedScratch_.push_back(bodies_[i]->body);
     }
+    posesSeen_ = Transform::poseChanges();
     // A body's angle is continuous while it turns, but a placement from a transform gives the angle
     // within one turn. Two jointed bodies placed that way can come out a whole turn apart, which the
     // joint would read as a limb twisted round once and tear back. Each joint of a placed body gets
@@ -499,12 +506,18 @@ void PhysicsWorld::PrefetchAhead(size_t index) const {
     // A walk over the bodies reads each record, its Box2D body and its transform:
     // places far apart on the heap, so that with thousands of bodies every one is a wait on the memory.
     // Asked for a few records ahead, the waits overlap.
-    constexpr size_t kAhead = 4;
-    if (index + 2 * kAhead < bodies_.size()) __builtin_prefetch(bodies_[index + 2 * kAhead].get());
+    // Each of the three spans a few lines, and a step reads (or writes) most of them.
+    constexpr size_t kAhead = 4, kLine = 64;
+    auto whole = [](const void* object, size_t size) {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(object);
+        for (uintptr_t line = start & ~uintptr_t(kLine - 1); line < start + size; line += kLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
+    };
+    if (index + 2 * kAhead < bodies_.size()) whole(bodies_[index + 2 * kAhead].get(), sizeof(PhysicsBody));
     if (index + kAhead >= bodies_.size()) return;
     const PhysicsBody& record = *bodies_[index + kAhead];
-    __builtin_prefetch(record.body);
-    __builtin_prefetch(record.transform);
+    whole(record.body, sizeof(b2Body));
+    whole(record.transform, sizeof(Transform));
 }
 
 void PhysicsWorld::PrefetchJointAhead(size_t index) const {
@@ -1042,6 +1055,7 @@ void PhysicsWorld::TurnPieces(float dt) {
 
 void PhysicsWorld::FinishBodies(float dt) {
     (void)dt;
+    const bool inStep = Transform::poseChanges() == posesSeen_; // no one moved a body since the flush
     for (size_t i = 0; i < bodies_.size(); ++i) {
         PrefetchAhead(i);
         PhysicsBody& record = *bodies_[i];
@@ -1068,6 +1082,8 @@ void PhysicsWorld::FinishBodies(float dt) {
         }
         record.forceWrite = false;
     }
+    // What it wrote is where the bodies are.
+    if (inStep) posesSeen_ = Transform::poseChanges();
 }
 
 void PhysicsWorld::WritePose(PhysicsBody& record, Pose pose) {
@@ -1092,7 +1108,8 @@ void PhysicsWorld::ShowInterpolated(bool stepsOwed, float alpha) {
             return r->rigidBody && (r->interpolate || r->showsInterpolated);
         });
     if (!interpolationInUse_) return;
-    PushMovedTransforms();
+    PushMovedTransforms(false);
+    const bool inSync = Transform::poseChanges() == posesSeen_;
     for (size_t i = 0; i < bodies_.size(); ++i) {
         PrefetchAhead(i);
         PhysicsBody& record = *bodies_[i];
@@ -1110,6 +1127,7 @@ void PhysicsWorld::ShowInterpolated(bool stepsOwed, float alpha) {
         }
         record.forceWrite = false;
     }
+    if (inSync) posesSeen_ = Transform::poseChanges();
 }
 
 void PhysicsWorld::BeginFrame() {
@@ -1190,7 +1208,7 @@ int PhysicsWorld::BuildReport(size_t first, size_t last, Collider& a, Collider& 
     bool any = false;
     for (size_t i = first; i < last; ++i) {
         b2Contact* contact = touching_[i].contact;
-        if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) continue;
+        if (touching_[i].sensor) continue;
         const bool flip = ColliderOf(contact->GetFixtureA()) != &a;
         b2WorldManifold wm;
         contact->GetWorldManifold(&wm);
@@ -1235,16 +1253,49 @@ uint32_t PhysicsWorld::HandlerOf(EventKind kind, bool trigger) {
     return trigger ? handler::kTriggerExit : handler::kContactEnd;
 }
 
+void PhysicsWorld::OnTouchBegin(b2Contact& contact) {
+    int32_t index;
+    if (!freeTouchNodes_.empty()) {
+        index = freeTouchNodes_.back();
+        freeTouchNodes_.pop_back();
+    } else {
+        index = int32_t(touchNodes_.size());
+        touchNodes_.emplace_back();
+    }
+    const b2Fixture* a = contact.GetFixtureA();
+    const b2Fixture* b = contact.GetFixtureB();
+    TouchNode& node = touchNodes_[size_t(index)];
+    node.touch = {PairKey(ColliderOf(a)->id_, ColliderOf(b)->id_), &contact, a->IsSensor() || b->IsSensor()};
+    // Box2D only ever puts new contacts at the head of its list, so the contacts keep their order in it:
+    // this one goes before the first touching one that follows it there.
+    int32_t before = -1;
+    for (const b2Contact* c = contact.GetNext(); c && before < 0; c = c->GetNext())
+        if (const auto it = touchNodeOf_.find(c); it != touchNodeOf_.end()) before = it->second;
+    node.next = before;
+    node.prev = before >= 0 ? touchNodes_[size_t(before)].prev : touchTail_;
+    (node.prev >= 0 ? touchNodes_[size_t(node.prev)].next : touchHead_) = index;
+    (before >= 0 ? touchNodes_[size_t(before)].prev : touchTail_) = index;
+    touchNodeOf_.emplace(&contact, index);
+}
+
+void PhysicsWorld::OnTouchEnd(b2Contact& contact) {
+    const auto it = touchNodeOf_.find(&contact);
+    if (it == touchNodeOf_.end()) return;
+    const int32_t index = it->second;
+    touchNodeOf_.erase(it);
+    const TouchNode& node = touchNodes_[size_t(index)];
+    (node.prev >= 0 ? touchNodes_[size_t(node.prev)].next : touchHead_) = node.next;
+    (node.next >= 0 ? touchNodes_[size_t(node.next)].prev : touchTail_) = node.prev;
+    freeTouchNodes_.push_back(index);
+}
+
 void PhysicsWorld::CollectContacts() {
     // Every touching contact by its pair of colliders. The sort is the one contacts were always grouped
-    // by, so that a compound pair adds its points and impulses up in the same order.
+    // by, over the touching contacts in the order of Box2D's list, so that a compound pair adds its points
+    // and impulses up in the same order.
     touching_.clear();
-    for (b2Contact* contact = world_->GetContactList(); contact; contact = contact->GetNext()) {
-        if (!contact->IsTouching()) continue;
-        touching_.push_back(
-            {PairKey(ColliderOf(contact->GetFixtureA())->id_, ColliderOf(contact->GetFixtureB())->id_),
-             contact});
-    }
+    for (int32_t i = touchHead_; i >= 0; i = touchNodes_[size_t(i)].next)
+        touching_.push_back(touchNodes_[size_t(i)].touch);
     std::sort(touching_.begin(), touching_.end(),
               [](const TouchingContact& a, const TouchingContact& b) { return a.key < b.key; });
 
@@ -1265,15 +1316,31 @@ void PhysicsWorld::CollectContacts() {
                 {EventKind::End, gone.trigger, gone.key, gone.trigger ? -1 : BuildEndReport(*a, *b)});
         }
     };
-    auto isSensor = [](const b2Contact* c) {
-        return c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
+    // The colliders of a pair and what they report to lie apart on the heap: asked for some contacts
+    // ahead, first the colliders, then (once those have come) their objects and bodies.
+    auto prefetch = [&](size_t index) {
+        constexpr size_t kAhead = 4;
+        if (index + 2 * kAhead < touching_.size()) {
+            const uint64_t key = touching_[index + 2 * kAhead].key;
+            __builtin_prefetch(ColliderById(uint32_t(key >> 32)));
+            __builtin_prefetch(ColliderById(uint32_t(key)));
+        }
+        if (index + kAhead < touching_.size()) {
+            const uint64_t key = touching_[index + kAhead].key;
+            for (const Collider* c : {ColliderById(uint32_t(key >> 32)), ColliderById(uint32_t(key))})
+                if (c) {
+                    __builtin_prefetch(&c->sceneObject());
+                    __builtin_prefetch(c->attached_);
+                }
+        }
     };
     for (size_t i = 0; i < touching_.size();) {
+        prefetch(i);
         const size_t first = i;
         const uint64_t key = touching_[i].key;
         bool trigger = false;
         for (; i < touching_.size() && touching_[i].key == key; ++i)
-            trigger = trigger || isSensor(touching_[i].contact);
+            trigger = trigger || touching_[i].sensor;
         Collider* a = ColliderById(uint32_t(key >> 32));
         Collider* b = ColliderById(uint32_t(key));
         const uint32_t listeners = a && b ? ListenersOf(*a) | ListenersOf(*b) : 0u;

@@ -159,6 +159,14 @@ private:
     struct TouchingContact {
         uint64_t key;
         b2Contact* contact;
+        bool sensor; // either fixture is a trigger's
+    };
+    /// A Box2D contact that touches, in the list of them the world keeps from Box2D's begin and end
+    /// callbacks, in the order of Box2D's own contact list.
+    struct TouchNode {
+        TouchingContact touch;
+        int32_t prev = -1; // index in touchNodes_, -1 at the ends
+        int32_t next = -1;
     };
     /// What a contact report tells, from a to b.
     struct ContactReport {
@@ -197,12 +205,15 @@ private:
     /// Pending work and moved transforms; `full` also applies changed settings, shapes, layers and
     /// parents (only when one has changed since the last time).
     void Flush(bool full);
-    /// Asks to hear of changes to `from`'s and its ancestors' scale, parent and layer.
+    /// Asks to hear of changes to `from`'s and its ancestors' scale, parent and layer, and to count
+    /// their moves (Transform::poseChanges).
     static void WatchHierarchy(Transform& from);
     /// Asks to hear of every change to the transforms a collider's fixtures are built from.
     static void WatchShape(const Collider& c, const PhysicsBody& owner);
     friend void NotePhysicsSettingChanged(PhysicsWorld* world);
-    void PushMovedTransforms();
+    /// Places the bodies whose transforms were moved by code; `hierarchyChecked`: the transforms above
+    /// the bodies were just watched anew, look at every one.
+    void PushMovedTransforms(bool hierarchyChecked);
     void CreateBody(RigidBody& rb);
     void DestroyBody(PhysicsBody& record);
     PhysicsBody* OwnerFor(Collider& c);
@@ -246,6 +257,9 @@ private:
     void WritePose(PhysicsBody& record, Pose pose);
     void ShowInterpolated(bool stepsOwed, float alpha);
     void CollectJointBreaks(float dt);
+    /// Box2D's begin and end of a contact's touching, and the end of a touching contact destroyed.
+    void OnTouchBegin(b2Contact& contact);
+    void OnTouchEnd(b2Contact& contact);
     void CollectContacts();
     /// The handlers the objects a collider reports to override: its own object's and its body's.
     static uint32_t ListenersOf(const Collider& c);
@@ -291,6 +305,13 @@ private:
     std::vector<TouchingPair> pairs_;       // touching after the last step, by key
     std::vector<TouchingPair> newPairs_;    // scratch
     std::vector<TouchingContact> touching_; // scratch, by key
+    // Every touching contact, kept as Box2D begins and ends them, so that a step reads these instead of
+    // walking Box2D's list of every contact, most of which only have their bounding boxes overlapping.
+    std::vector<TouchNode> touchNodes_;
+    std::vector<int32_t> freeTouchNodes_;
+    std::unordered_map<const b2Contact*, int32_t> touchNodeOf_;
+    int32_t touchHead_ = -1;
+    int32_t touchTail_ = -1;
     std::vector<ContactReport> reports_;    // of this step's events
     std::vector<ContactEvent> events_;
     std::vector<ImpulseRecord> impulses_; // every contact the solver reported in the step
@@ -304,6 +325,7 @@ private:
     std::vector<b2Fixture*> fixtureScratch_;
     std::vector<b2Body*> walk_;  // scratch
     std::vector<b2Body*> piece_; // scratch
+    uint64_t posesSeen_ = UINT64_MAX; // Transform::poseChanges() when bodies and transforms last agreed
     uint32_t walkStamp_ = 0;
     uint32_t jointGraphStamp_ = 1;
 };

@@ -1,5 +1,7 @@
 #include "engine/render/PictureCopier.h"
 
+#include "engine/render/PixelSpans.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -36,7 +38,8 @@ Axis Sample(float t, float step, int i, int size) {
     Axis axis;
     axis.a = int(at);
     axis.b = std::min(axis.a + 1, size - 1);
-    axis.w = uint32_t(std::lround((at - float(axis.a)) * 256.0f));
+    // Rounded half up, as lround rounds a weight that is never negative: exact in double.
+    axis.w = uint32_t(double((at - float(axis.a)) * 256.0f) + 0.5);
     return axis;
 }
 
@@ -72,31 +75,6 @@ void StretchPiece(const PixelImage& image, const PictureCopier::Piece& piece, ui
     }
 }
 
-/// Two 8-bit products per 32 bits (at bits 0 and 16), each divided by 255 and rounded.
-inline uint32_t Div255Pair(uint32_t x) {
-    x += 0x00800080u;
-    return ((x + ((x >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-}
-
-/// `source` over `target`, both ARGB: what SDL's blend mode does (colour by the source's alpha, the
-/// alpha added to what the target keeps of its own), two channels at a time.
-inline uint32_t Blend(uint32_t source, uint32_t target) {
-    const uint32_t a = source >> 24, keep = 255 - a;
-    const uint32_t rb = Div255Pair((source & 0x00ff00ffu) * a + (target & 0x00ff00ffu) * keep);
-    const uint32_t ag = Div255Pair((((source >> 8) & 0xffu) | 0x00ff0000u) * a + ((target >> 8) & 0x00ff00ffu) * keep);
-    return rb | (ag << 8);
-}
-
-/// One translucent colour over `n` pixels of a row.
-[[gnu::optimize("O3")]] void BlendRun(uint32_t* out, int n, uint32_t color) {
-    const uint32_t a = color >> 24, keep = 255 - a;
-    const uint32_t rb = (color & 0x00ff00ffu) * a, ag = (((color >> 8) & 0xffu) | 0x00ff0000u) * a;
-    for (int k = 0; k < n; ++k) {
-        const uint32_t target = out[k];
-        out[k] = Div255Pair(rb + (target & 0x00ff00ffu) * keep) | (Div255Pair(ag + ((target >> 8) & 0x00ff00ffu) * keep) << 8);
-    }
-}
-
 inline uint32_t TintPixel(uint32_t p, SDL_Color tint) {
     return (Div255((p >> 24) * tint.a) << 24) | (Div255(((p >> 16) & 0xff) * tint.r) << 16) |
            (Div255(((p >> 8) & 0xff) * tint.g) << 8) | Div255((p & 0xff) * tint.b);
@@ -110,15 +88,17 @@ inline bool White(SDL_Color tint) {
 inline void Paint(uint32_t* out, uint32_t pixel) {
     const uint32_t a = pixel >> 24;
     if (a == 255) *out = pixel;
-    else if (a != 0) *out = Blend(pixel, *out);
+    else if (a != 0) *out = BlendPixel(pixel, *out);
 }
+
+} // namespace
 
 /// One piece stretched straight into the target, for a copy drawn at a new size every frame (a
 /// camera that zooms): nothing is kept. Each row of the copy filters between two rows of the picture;
 /// along that pair, runs of clear texels are skipped and runs of one colour filled, so that a sky
 /// or a far silhouette costs little more than its edge; only the rest is filtered texel by texel.
-void StretchInto(SDL_Surface& target, const PixelImage& image, const PictureCopier::Piece& piece, int x, int y,
-                 SDL_Color tint, int cx0, int cy0, int cx1, int cy1) {
+void PictureCopier::StretchInto(SDL_Surface& target, const PixelImage& image, const Piece& piece, int x, int y,
+                                SDL_Color tint, int cx0, int cy0, int cx1, int cy1) {
     const int w = piece.x1 - piece.x0, h = piece.y1 - piece.y0;
     const int left = x + piece.x0, top = y + piece.y0;
     const int from = std::max(left, cx0), to = std::min(left + w, cx1);
@@ -129,9 +109,12 @@ void StretchInto(SDL_Surface& target, const PixelImage& image, const PictureCopi
     };
     if (piece.plain) {
         const uint32_t color = TintPixel(piece.color, tint);
-        for (int r = rowFrom; r < rowTo; ++r)
-            for (int i = from; i < to; ++i)
-                Paint(row(r) + i, color);
+        if (color >> 24 == 0) return;
+        for (int r = rowFrom; r < rowTo; ++r) {
+            owed_.Settle(r);
+            if (color >> 24 == 255) FillSpan(row(r) + from, to - from, color);
+            else BlendSpan(row(r) + from, to - from, color);
+        }
         return;
     }
     const float stepU = (piece.u1 - piece.u0) / float(w), stepV = (piece.v1 - piece.v0) / float(h);
@@ -146,17 +129,7 @@ void StretchInto(SDL_Surface& target, const PixelImage& image, const PictureCopi
         // Runs along each row of the picture, found once for all its copies.
         image.sameUntil.resize(image.argb.size());
         image.clearUntil.resize(image.argb.size());
-        for (int y = 0; y < image.height; ++y) {
-            const size_t base = size_t(y) * size_t(image.width);
-            const uint32_t* px = image.argb.data() + base;
-            int same = image.width, clear = image.width;
-            for (int x = image.width - 1; x >= 0; --x) {
-                if (x + 1 < image.width && px[x] != px[x + 1]) same = x + 1;
-                if (px[x] >> 24 != 0) clear = x;
-                image.sameUntil[base + size_t(x)] = same;
-                image.clearUntil[base + size_t(x)] = clear;
-            }
-        }
+        image.FindRuns(0, image.height);
     }
     const bool white = White(tint);
     for (int r = rowFrom; r < rowTo; ++r) {
@@ -172,19 +145,57 @@ void StretchInto(SDL_Surface& target, const PixelImage& image, const PictureCopi
             return std::max(same, clear);
         };
         uint32_t* out = row(r);
+        if (from == 0 && to == target.w) {
+            // A copy row across the whole target in one colour (a sky's) changes the row's one
+            // colour, if it has one, or gives it one if it is opaque: worked out here, written later.
+            const Axis& c = columns.front();
+            if (increasing && columns.back().b < runEndAt(c.a)) {
+                const uint32_t pixel = Mix(upper[c.a], lower[c.a], v.w);
+                const uint32_t color = white ? pixel : TintPixel(pixel, tint);
+                if (color >> 24 == 255 || owed_.Owes(r)) {
+                    if (owed_.count == 0) {
+                        owed_.target = &target;
+                        owed_.color.assign(size_t(target.h), 0u);
+                        owed_.owed.assign(size_t(target.h), 0);
+                    }
+                    uint32_t& one = owed_.color[size_t(r)];
+                    one = color >> 24 == 255 ? color : BlendPixel(color, one);
+                    if (!owed_.owed[size_t(r)]) {
+                        owed_.owed[size_t(r)] = 1;
+                        ++owed_.count;
+                    }
+                    continue;
+                }
+            }
+        }
+        owed_.Settle(r);
+        int lastTexel = -1, lastEnd = 0; // a stretched picture reads each texel for a few pixels in turn
         for (int i = from; i < to;) {
             const Axis& c = columns[size_t(i - from)];
-            const int end = runEndAt(c.a);
+            if (c.a != lastTexel) {
+                lastTexel = c.a;
+                lastEnd = runEndAt(c.a);
+            }
+            const int end = lastEnd;
             if (increasing && c.b < end) {
-                // This pixel and the next ones read texels of one run: one colour, found once.
-                const auto past = std::partition_point(columns.begin() + (i - from) + 1, columns.begin() + (to - from),
-                                                       [end](const Axis& next) { return next.b < end; });
-                const int j = from + int(past - columns.begin());
+                // This pixel and the next ones read texels of one run: one colour, found once. The
+                // run's last pixel is where the sampling reaches its last texel, then made sure of.
+                const int n = to - from;
+                int j = n;
+                if (end < image.width) {
+                    const float reach = (float(end - 1) + 0.5f - piece.u0) / stepU - 0.5f - float(from - left);
+                    j = std::clamp(int(std::ceil(reach)), i - from + 1, n);
+                    while (j < n && columns[size_t(j)].b < end)
+                        ++j;
+                    while (j > i - from + 1 && columns[size_t(j - 1)].b >= end)
+                        --j;
+                }
+                j += from;
                 const uint32_t pixel = Mix(upper[c.a], lower[c.a], v.w);
                 const uint32_t color = white ? pixel : TintPixel(pixel, tint);
                 const uint32_t alpha = color >> 24;
-                if (alpha == 255) std::fill(out + i, out + j, color);
-                else if (alpha != 0) BlendRun(out + i, j - i, color);
+                if (alpha == 255) FillSpan(out + i, j - i, color);
+                else if (alpha != 0) BlendSpan(out + i, j - i, color);
                 i = j;
                 continue;
             }
@@ -194,8 +205,6 @@ void StretchInto(SDL_Surface& target, const PixelImage& image, const PictureCopi
         }
     }
 }
-
-} // namespace
 
 PictureCopier::Kept& PictureCopier::Make(const std::string& key, const std::shared_ptr<const PixelImage>& image,
                                          const std::vector<Piece>& pieces, int width, int height, SDL_Color tint) {
@@ -231,6 +240,42 @@ PictureCopier::Kept& PictureCopier::Make(const std::string& key, const std::shar
     return copies_.emplace(key, std::move(kept)).first->second;
 }
 
+void PixelImage::FindRuns(int y0, int y1) const {
+    if (sameUntil.size() != argb.size() || clearUntil.size() != argb.size()) return;
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+        const size_t base = size_t(y) * size_t(width);
+        const uint32_t* px = argb.data() + base;
+        int same = width, clear = width;
+        for (int x = width - 1; x >= 0; --x) {
+            if (x + 1 < width && px[x] != px[x + 1]) same = x + 1;
+            if (px[x] >> 24 != 0) clear = x;
+            sameUntil[base + size_t(x)] = same;
+            clearUntil[base + size_t(x)] = clear;
+        }
+    }
+}
+
+void PictureCopier::OwedRows::Settle(int row) {
+    if (!Owes(row)) return;
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + size_t(row) * size_t(target->pitch));
+    FillSpan(out, target->w, color[size_t(row)]);
+    owed[size_t(row)] = 0;
+    --count;
+}
+
+void PictureCopier::ClearTarget(SDL_Surface& target, uint32_t color) {
+    if (owed_.target != &target) Settle();
+    owed_.target = &target;
+    owed_.color.assign(size_t(target.h), color);
+    owed_.owed.assign(size_t(target.h), 1);
+    owed_.count = target.h;
+}
+
+void PictureCopier::Settle() {
+    for (int row = 0; owed_.count > 0 && row < int(owed_.owed.size()); ++row)
+        owed_.Settle(row);
+}
+
 bool PictureCopier::Copy(SDL_Surface& target, const std::shared_ptr<const PixelImage>& image,
                          const std::vector<Piece>& pieces, int x, int y, int width, int height, SDL_Color tint,
                          const SDL_Rect& clip) {
@@ -238,6 +283,7 @@ bool PictureCopier::Copy(SDL_Surface& target, const std::shared_ptr<const PixelI
     const int cx1 = std::min({x + width, clip.x + clip.w, target.w});
     const int cy1 = std::min({y + height, clip.y + clip.h, target.h});
     if (!image || width <= 0 || height <= 0 || cx0 >= cx1 || cy0 >= cy1) return false;
+    if (owed_.count > 0 && owed_.target != &target) Settle();
 
     // A fade changes only the copy's alpha: the kept picture is tinted by the colour alone, and
     // the alpha is applied as it is copied.
@@ -276,6 +322,7 @@ bool PictureCopier::Copy(SDL_Surface& target, const std::shared_ptr<const PixelI
     kept.lastDrawn = frame_;
 
     for (int row = cy0; row < cy1; ++row) {
+        owed_.Settle(row);
         auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target.pixels) + size_t(row) * size_t(target.pitch)) + x;
         const uint32_t* in = kept.argb.data() + size_t(row - y) * size_t(width);
         const int from = cx0 - x, to = cx1 - x;
@@ -283,15 +330,8 @@ bool PictureCopier::Copy(SDL_Surface& target, const std::shared_ptr<const PixelI
             const Run& run = kept.runs[r];
             const int s = std::max(run.start, from), e = std::min(run.start + run.length, to);
             if (s >= e) continue;
-            if (alpha != 255) {
-                for (int i = s; i < e; ++i)
-                    out[i] = Blend((in[i] & 0xffffffu) | (Div255((in[i] >> 24) * alpha) << 24), out[i]);
-            } else if (run.opaque) {
-                std::memcpy(out + s, in + s, size_t(e - s) * 4);
-            } else {
-                for (int i = s; i < e; ++i)
-                    out[i] = Blend(in[i], out[i]);
-            }
+            if (run.opaque && alpha == 255) std::memcpy(out + s, in + s, size_t(e - s) * 4);
+            else BlendPixels(out + s, in + s, e - s, alpha);
         }
     }
     return true;

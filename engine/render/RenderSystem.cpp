@@ -297,8 +297,16 @@ void RenderSystem::DrawScene() {
         return a->depth != b->depth ? a->depth < b->depth : a->serial_ < b->serial_;
     });
     const SDL_Color clear = ToSdl(cameras.empty() ? Palette::kBackground : cameras.front()->backgroundColor);
-    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    SDL_RenderClear(renderer_);
+    if (surface_) {
+        // Offscreen the copier clears the target: each row is written once something covers part of
+        // it, so a sky over the clear colour is worked out once a row. What SDL still holds of the
+        // last frame is drawn first.
+        SDL_RenderFlush(renderer_);
+        copier_.ClearTarget(*surface_, 0xff000000u | (uint32_t(clear.r) << 16) | (uint32_t(clear.g) << 8) | clear.b);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+        SDL_RenderClear(renderer_);
+    }
 
     const std::vector<Renderer*> order = SortedRenderers();
     for (Camera* camera : cameras) {
@@ -327,6 +335,7 @@ void RenderSystem::DrawScene() {
             SDL_RenderSetClipRect(renderer_, nullptr);
         }
     }
+    copier_.Settle();
     drawCallsLastFrame_ = drawCalls_;
     piecesLastFrame_ = pieces_;
     copier_.EndFrame();
@@ -348,6 +357,7 @@ Bitmap RenderSystem::ReadPixels() {
     Bitmap image;
     if (!renderer_) return image;
     Flush();
+    copier_.Settle();
     image.width = width_;
     image.height = height_;
     image.rgba.resize(size_t(width_) * size_t(height_) * 4);
@@ -505,8 +515,7 @@ std::unique_ptr<Texture> RenderSystem::PlaceOnAtlas(std::string name, const SDL_
         for (int y = 0; y < slotH; ++y)
             std::copy_n(slot.data() + size_t(y) * size_t(slotW), slotW,
                         page->pixels->argb.data() + size_t(at.y + y) * kAtlasPageSize + size_t(at.x));
-        page->pixels->sameUntil.clear(); // the runs along its rows are found again
-        page->pixels->clearUntil.clear();
+        page->pixels->FindRuns(at.y, at.y + slotH); // the runs along the rows it changed
     }
     page->shelfX += slotW;
     page->shelfHeight = std::max(page->shelfHeight, slotH);
@@ -574,6 +583,7 @@ void RenderSystem::Flush() {
         batchIndices_.clear();
         return;
     }
+    copier_.Settle(); // SDL draws over the rows the copier still owes the target
     SDL_RenderGeometry(renderer_, batchTexture_, batchVertices_.data(), int(batchVertices_.size()),
                        batchIndices_.data(), int(batchIndices_.size()));
     ++drawCalls_;

@@ -51,15 +51,18 @@ void PhysicsUtils::MatchJointWithTransform(const JointAngleCalculationInfo& info
                                            const eng::Transform* twinSpine0) {
     eng::HingeJoint* joint = info.joint.Get();
     const eng::Transform* target = info.targetTransform.Get();
-    if (!joint || !target) return;
+    if (joint && target) MatchJointWithTransform(*joint, *target, rule, twinSpine0);
+}
 
-    eng::Rotation animated = target->localRotation();
+void PhysicsUtils::MatchJointWithTransform(eng::HingeJoint& joint, const eng::Transform& target,
+                                           const JointMatchRule& rule, const eng::Transform* twinSpine0) {
+    eng::Rotation animated = target.localRotation();
     if (rule.againstSpine) {
         // The twin's thighs hang from its root beside "spine0", so their joint angle is read against it.
         const eng::Rotation spineLocal = twinSpine0 ? twinSpine0->localRotation() : eng::Rotation::Identity();
         animated = animated * eng::Rotation::Euler(90.0f) * spineLocal.Inverse();
     }
-    joint->spring.targetPosition = rule.clamp(animated.EulerZ() + rule.offset);
+    joint.spring.targetPosition = rule.clamp(animated.EulerZ() + rule.offset);
 }
 
 void PhysicsUtils::MatchJointWithTransform(eng::HingeJoint& joint, const eng::Transform& target) {

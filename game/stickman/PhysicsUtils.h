@@ -36,6 +36,9 @@ struct PhysicsUtils {
     /// The same with the limb's rule found beforehand and the twin's "spine0" transform (none: identity).
     static void MatchJointWithTransform(const JointAngleCalculationInfo& info, const JointMatchRule& rule,
                                         const eng::Transform* twinSpine0);
+    /// The same for the limb's hinge and its twin limb's transform, both looked up beforehand.
+    static void MatchJointWithTransform(eng::HingeJoint& joint, const eng::Transform& target,
+                                        const JointMatchRule& rule, const eng::Transform* twinSpine0);
     /// The joint's spring target becomes the target's world angle.
     static void MatchJointWithTransform(eng::HingeJoint& joint, const eng::Transform& target);
 

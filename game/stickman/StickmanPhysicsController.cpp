@@ -173,6 +173,7 @@ void StickmanPhysicsController::Initialize(IStickmanPhysicsAnimation& driver) {
     const StickmanSkeletonLimb* spine0 =
         twin ? StickmanSkeletonUtils::GetSkeletonLimb(twin->GetSkeletonLimbs(), "spine0") : nullptr;
     twinSpine0_ = spine0 ? spine0->GetLimbTransform() : nullptr;
+    following_.destroyCount = UINT64_MAX;
 
     // A hinge measures its angle from the pose it is built in, and the twin may be placed onto another
     // pose right after this: build the joints now, in the template's pose the offsets above refer to.
@@ -270,8 +271,8 @@ StickmanPhysicsController::GetJointsFrequencyStateByCondition(float time, std::s
 
 int StickmanPhysicsController::GetGroundedLimbsCount() const {
     int count = 0;
-    for (const eng::Ref<StickmanPhysicsLimb>& ref : physicsLimbs)
-        if (ref && ref->isGrounded) ++count;
+    for (const StickmanPhysicsLimb* limb : following().limbs)
+        if (limb->isGrounded) ++count;
     return count;
 }
 
@@ -286,18 +287,69 @@ bool StickmanPhysicsController::GroundStuntsAllowed() {
 // ---------------------------------------------------------------------------------------------
 // Following the twin.
 
-void StickmanPhysicsController::MatchJointsInfo() {
-    const IStickmanPhysicsAnimation* driver = animationPhysicsController.Get();
-    if (!driver) return;
+namespace {
+
+// The hinges and twin limbs of a figure lie apart on the heap, and with many figures each is a wait on
+// the memory: asked for a few entries ahead, the waits overlap.
+constexpr size_t kPrefetchAhead = 4;
+
+template <class Hinge> void PrefetchAhead(const std::vector<Hinge>& hinges, size_t index) {
+    if (index + kPrefetchAhead >= hinges.size()) return;
+    const Hinge& ahead = hinges[index + kPrefetchAhead];
+    __builtin_prefetch(&ahead.joint->spring, 1);
+    if constexpr (requires { ahead.target; })
+        __builtin_prefetch(ahead.target);
+    else
+        __builtin_prefetch(ahead.twinLimb);
+}
+
+} // namespace
+
+const StickmanPhysicsController::Following& StickmanPhysicsController::following() const {
+    Following& f = following_;
+    const uint64_t destroyed = engine().destroyCount();
+    if (f.destroyCount == destroyed && f.physicsLimbCount == physicsLimbs.size() &&
+        f.connectedLimbCount == connectedLimbs_.size())
+        return f;
+    f.destroyCount = destroyed;
+    f.physicsLimbCount = physicsLimbs.size();
+    f.connectedLimbCount = connectedLimbs_.size();
+    f.limbs.clear();
+    f.stiffened.clear();
+    f.matched.clear();
+    for (const eng::Ref<StickmanPhysicsLimb>& ref : physicsLimbs)
+        if (const StickmanPhysicsLimb* limb = ref.Get()) f.limbs.push_back(limb);
     for (const auto& [twinRef, physicsRef] : connectedLimbs_) {
         const StickmanSkeletonLimb* twinLimb = twinRef.Get();
         auto* limb = static_cast<StickmanPhysicsLimb*>(physicsRef.Get());
         if (!twinLimb || !limb || limb->GetPhysicsLimbType() != PhysicsLimbType::child) continue;
-        eng::HingeJoint* joint = limb->hj.Get();
+        if (eng::HingeJoint* joint = limb->hj.Get()) f.stiffened.push_back({twinLimb, joint});
+    }
+    f.rulesResolved = jointMatchRules_.size() == physicsLimbs.size();
+    if (f.rulesResolved)
+        for (size_t i = 0; i < physicsLimbs.size(); ++i) {
+            const StickmanPhysicsLimb* limb = physicsLimbs[i].Get();
+            if (!limb || limb->physicsLimbType != PhysicsLimbType::child || !limb->hj) continue;
+            const JointAngleCalculationInfo& info = limb->jointAngleCalculationInfo;
+            eng::HingeJoint* joint = info.joint.Get();
+            const eng::Transform* target = info.targetTransform.Get();
+            if (joint && target) f.matched.push_back({joint, target, jointMatchRules_[i]});
+        }
+    f.twinSpine0 = twinSpine0_.Get();
+    return f;
+}
+
+void StickmanPhysicsController::MatchJointsInfo() {
+    const IStickmanPhysicsAnimation* driver = animationPhysicsController.Get();
+    if (!driver) return;
+    const std::vector<StiffenedHinge>& hinges = following().stiffened;
+    for (size_t i = 0; i < hinges.size(); ++i) {
+        const StiffenedHinge& hinge = hinges[i];
+        PrefetchAhead(hinges, i);
         float spring = 0.0f, damper = 0.0f;
-        if (!joint || !driver->GetAnimationLimbSpring(*twinLimb, spring, damper)) continue;
-        joint->spring.spring = spring;
-        joint->spring.damper = damper;
+        if (!driver->GetAnimationLimbSpring(*hinge.twinLimb, spring, damper)) continue;
+        hinge.joint->spring.spring = spring;
+        hinge.joint->spring.damper = damper;
     }
 }
 
@@ -305,17 +357,19 @@ void StickmanPhysicsController::MatchJointsWithAnimation() {
     const IStickmanPhysicsAnimation* driver = animationPhysicsController.Get();
     const IStickmanSkeletonHolder* twin = driver ? driver->GetAnimationSkeleton() : nullptr;
     if (!twin) return;
-    const bool resolved = jointMatchRules_.size() == physicsLimbs.size();
-    const eng::Transform* spine0 = twinSpine0_.Get();
-    for (size_t i = 0; i < physicsLimbs.size(); ++i) {
-        const StickmanPhysicsLimb* limb = physicsLimbs[i].Get();
+    const Following& f = following();
+    if (f.rulesResolved) {
+        for (size_t i = 0; i < f.matched.size(); ++i) {
+            PrefetchAhead(f.matched, i);
+            const MatchedHinge& hinge = f.matched[i];
+            PhysicsUtils::MatchJointWithTransform(*hinge.joint, *hinge.target, hinge.rule, f.twinSpine0);
+        }
+        return;
+    }
+    for (const eng::Ref<StickmanPhysicsLimb>& ref : physicsLimbs) {
+        const StickmanPhysicsLimb* limb = ref.Get();
         if (!limb || limb->physicsLimbType != PhysicsLimbType::child || !limb->hj) continue;
-        if (resolved)
-            PhysicsUtils::MatchJointWithTransform(limb->jointAngleCalculationInfo, jointMatchRules_[i],
-                                                  spine0);
-        else
-            PhysicsUtils::MatchJointWithTransform(limb->jointAngleCalculationInfo, limb->GetLimbName(),
-                                                  *twin);
+        PhysicsUtils::MatchJointWithTransform(limb->jointAngleCalculationInfo, limb->GetLimbName(), *twin);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "game/stickman/StickmanSkeletonUtils.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -244,10 +245,38 @@ private:
     void Grab(GrabLimb& grabLimb, eng::SceneObject& candidate, std::span<eng::Collider* const> found);
     StickmanPhysicsLimb* FindLimb(std::string_view name) const;
 
+    /// A driven hinge and the twin limb whose stiffness it takes.
+    struct StiffenedHinge {
+        const StickmanSkeletonLimb* twinLimb;
+        eng::HingeJoint* joint;
+    };
+    /// A driven hinge and the twin limb whose turn it follows.
+    struct MatchedHinge {
+        eng::HingeJoint* joint;
+        const eng::Transform* target;
+        JointMatchRule rule;
+    };
+    /// What following the twin touches every step, with its handles looked up into plain pointers: made
+    /// again whenever something in the engine was destroyed since (a limb, a hinge or a twin limb may be
+    /// gone) or the limb lists changed size, so that a step reads the limbs, hinges and twin transforms
+    /// and no handle of theirs.
+    struct Following {
+        uint64_t destroyCount = UINT64_MAX; // the engine's when made; never yet
+        size_t physicsLimbCount = 0;
+        size_t connectedLimbCount = 0;
+        std::vector<const StickmanPhysicsLimb*> limbs; // the live physics limbs
+        std::vector<StiffenedHinge> stiffened;         // in the order of connectedLimbs_
+        std::vector<MatchedHinge> matched;             // in the order of physicsLimbs
+        bool rulesResolved = false;                    // matched holds every driven hinge
+        const eng::Transform* twinSpine0 = nullptr;
+    };
+    const Following& following() const;
+
     JointsFrequencyState jointsFrequencyState_ = JointsFrequencyState::weak_3_joint;
     StickmanConnectedLimbs connectedLimbs_;      // twin limb to ragdoll limb, built by Initialize
     std::vector<JointMatchRule> jointMatchRules_; // one per physics limb, found by Initialize
     eng::Ref<eng::Transform> twinSpine0_;         // the twin's "spine0" limb, found by Initialize
+    mutable Following following_;
     std::vector<eng::Collider*> overlapScratch_; // for the ground test, kept to avoid allocating
     std::vector<eng::Collider*> grabScratch_;    // for the grab search
 };

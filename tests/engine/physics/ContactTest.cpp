@@ -3,8 +3,10 @@
 #include "tests/engine/physics/PhysicsFixture.h"
 
 #include <array>
+#include <box2d/box2d.h>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace eng::testing {
 namespace {
@@ -204,6 +206,81 @@ TEST_F(ContactTest, ReportsComeInTheSameOrderEveryRun) {
     const std::vector<std::string> first = run();
     EXPECT_GE(first.size(), 16u);
     EXPECT_EQ(run(), first);
+}
+
+/// The points each other object's collider touched this object's colliders with in the last step, from
+/// its begin and stay reports.
+class TouchLog : public Component {
+    FLIPFALL_COMPONENT(TouchLog, Component)
+public:
+    std::map<std::string, int> points;
+    void OnContactBegin(const Collision& c) override { points[c.sceneObject->name()] += c.contactCount; }
+    void OnContactStay(const Collision& c) override { points[c.sceneObject->name()] += c.contactCount; }
+};
+
+/// The same as Box2D's own list of contacts tells it: the points of every touching contact of `object`'s
+/// colliders, by the other collider's object.
+std::map<std::string, int> TouchingPointsOf(PhysicsWorld& world, const SceneObject& object) {
+    std::map<std::string, int> points;
+    for (b2Contact* c = world.box2d().GetContactList(); c; c = c->GetNext()) {
+        if (!c->IsTouching()) continue;
+        auto* a = reinterpret_cast<Collider*>(c->GetFixtureA()->GetUserData().pointer);
+        auto* b = reinterpret_cast<Collider*>(c->GetFixtureB()->GetUserData().pointer);
+        if (&b->sceneObject() == &object) std::swap(a, b);
+        if (&a->sceneObject() != &object) continue;
+        int& sum = points[b->sceneObject().name()];
+        sum = std::min(Collision::kMaxContacts, sum + c->GetManifold()->pointCount);
+    }
+    return points;
+}
+
+// The world keeps the touching contacts as Box2D begins and ends them; whichever way a pair stops or
+// starts touching (falling apart, ignored, a body made kinematic, a collider switched off or destroyed,
+// a body placed by code), every step reports what Box2D's own list holds, no more and no less.
+TEST_F(ContactTest, ReportsFollowEveryWayAPairStartsAndStopsTouching) {
+    BoxCollider& ground = Ground();
+    SceneObject& bar = Object("bar", {0.0f, 0.6f});
+    auto* body = bar.AddComponent<RigidBody>();
+    auto* capsule = bar.AddComponent<CapsuleCollider>();
+    capsule->radius = 0.25f;
+    capsule->height = 2.0f;
+    capsule->direction = CapsuleDirection::X; // lying flat: its box and both caps touch the ground
+    auto* log = bar.AddComponent<TouchLog>();
+    RigidBody& crate = DynamicBox("crate", {0.0f, 1.4f}, {0.6f, 0.6f});
+    std::map<std::string, int> seenTouching;
+    auto check = [&](int steps, const char* stage) {
+        for (int i = 0; i < steps; ++i) {
+            log->points.clear();
+            Steps(1);
+            const std::map<std::string, int> touching = TouchingPointsOf(world(), bar);
+            EXPECT_EQ(log->points, touching) << stage << ", step " << i;
+            for (const auto& [name, count] : touching)
+                seenTouching[name] = std::max(seenTouching[name], count);
+        }
+    };
+    check(40, "dropped");
+    EXPECT_GE(seenTouching["ground"], 3); // the box's two corners and a cap at least
+    EXPECT_GE(seenTouching["crate"], 1);
+
+    world().IgnoreCollision(*capsule, ground);
+    check(10, "ignored");
+    world().IgnoreCollision(*capsule, ground, false);
+    body->SetPosition({0.0f, 0.6f});
+    body->SetVelocity({});
+    check(20, "placed back");
+    body->isKinematic = true;
+    check(5, "kinematic");
+    body->isKinematic = false;
+    check(20, "dynamic again");
+    capsule->SetEnabled(false);
+    check(5, "switched off");
+    capsule->SetEnabled(true);
+    check(20, "switched on");
+    engine.Destroy(crate.sceneObject());
+    check(5, "crate destroyed");
+    engine.Destroy(*capsule);
+    check(3, "capsule destroyed");
+    EXPECT_TRUE(log->points.empty());
 }
 
 } // namespace

@@ -174,5 +174,43 @@ TEST_F(RagdollFollowTest, JointsFollowTheTwinThroughATuckedFlip) {
     }
 }
 
+// A figure falling apart follows its twin with what it has left: after one hinge and one whole limb are
+// destroyed (and their memory released), the other hinges take the same targets as those of a whole
+// figure following the same twin pose, and only the limbs still there count as grounded.
+TEST_F(RagdollFollowTest, AFigureLosingAHingeAndALimbFollowsWithTheRest) {
+    const Figure whole = MakeFigure({0, 20});
+    const Figure split = MakeFigure({10, 20});
+    for (const Figure* f : {&whole, &split}) {
+        Tuck(*f, 0.3f);
+        Drive(*f);
+    }
+    Steps(1);
+    for (const auto& limb : split.controller->physicsLimbs)
+        limb->isGrounded = true;
+    EXPECT_EQ(split.controller->GetGroundedLimbsCount(), 14);
+    engine.Destroy(*split.Limb("rarm2").hj);
+    engine.Destroy(split.Limb("lleg3").sceneObject());
+    Steps(1); // their memory goes at the end of the frame
+    EXPECT_EQ(split.controller->GetGroundedLimbsCount(), 13);
+
+    for (const Figure* f : {&whole, &split}) {
+        Tuck(*f, 0.9f);
+        Drive(*f);
+    }
+    int followed = 0;
+    for (const auto& ref : split.controller->physicsLimbs) {
+        const StickmanPhysicsLimb* limb = ref.Get();
+        const eng::HingeJoint* hinge = limb ? limb->hj.Get() : nullptr;
+        if (!hinge) continue;
+        const eng::HingeJoint& same = *whole.Limb(limb->GetLimbName()).hj;
+        EXPECT_EQ(hinge->spring.targetPosition, same.spring.targetPosition) << limb->GetLimbName();
+        EXPECT_EQ(hinge->spring.spring, same.spring.spring) << limb->GetLimbName();
+        ++followed;
+    }
+    EXPECT_EQ(followed, 11); // thirteen hinges, less the one destroyed and the lost limb's own
+    Remove(whole);
+    Remove(split);
+}
+
 } // namespace
 } // namespace stickman_testing
