@@ -897,9 +897,14 @@ void PhysicsWorld::PhysicsStep(float dt) {
     }
     Flush(true);
     PrepareBodies(dt);
+    // The joints that may break are noted on the way: no code runs before the step's reactions are read.
+    breakable_.clear();
     for (size_t i = 0; i < joints_.size(); ++i) {
         PrefetchJointAhead(i);
-        if (joints_[i]->joint_) joints_[i]->BeforeStep(dt);
+        Joint* j = joints_[i];
+        if (!j->joint_) continue;
+        j->BeforeStep(dt);
+        if (!(std::isinf(j->breakForce) && std::isinf(j->breakTorque))) breakable_.push_back(j);
     }
     impulses_.clear();
     impulsesSorted_ = false;
@@ -1156,10 +1161,7 @@ void PhysicsWorld::AfterPhysicsStep() {
 void PhysicsWorld::CollectJointBreaks(float dt) {
     breaks_.clear();
     const float invDt = 1.0f / dt;
-    for (size_t i = 0; i < joints_.size(); ++i) {
-        PrefetchJointAhead(i);
-        Joint* j = joints_[i];
-        if (!j->joint_ || (std::isinf(j->breakForce) && std::isinf(j->breakTorque))) continue;
+    for (Joint* j : breakable_) {
         const float force = j->joint_->GetReactionForce(invDt).Length();
         const float torque = std::abs(j->joint_->GetReactionTorque(invDt));
         if (force > j->breakForce)
@@ -1167,6 +1169,7 @@ void PhysicsWorld::CollectJointBreaks(float dt) {
         else if (torque > j->breakTorque)
             breaks_.push_back({Ref<Joint>(j), torque});
     }
+    breakable_.clear();
 }
 
 void PhysicsWorld::DeliverJointBreaks() {

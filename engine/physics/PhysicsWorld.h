@@ -317,6 +317,7 @@ private:
     std::vector<ImpulseRecord> impulses_; // every contact the solver reported in the step
     bool impulsesSorted_ = false;
     std::vector<b2Body*> movedScratch_; // bodies placed by code in this flush
+    std::vector<Joint*> breakable_; // built joints of this step with a finite break force or torque
     std::vector<JointBreak> breaks_;
     std::vector<ColliderPiece> pieces_; // scratch
     std::vector<float> key_;            // scratch

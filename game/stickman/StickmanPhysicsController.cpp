@@ -69,6 +69,20 @@ eng::Color LerpColor(const eng::Color& from, const eng::Color& to, float k) {
             from.a + (to.a - from.a) * k};
 }
 
+// The limbs, hinges and twin limbs of a figure lie apart on the heap, and with many figures each is a
+// wait on the memory: asked for a few entries ahead, the waits overlap.
+constexpr size_t kPrefetchAhead = 4;
+
+template <class Hinge> void PrefetchAhead(const std::vector<Hinge>& hinges, size_t index) {
+    if (index + kPrefetchAhead >= hinges.size()) return;
+    const Hinge& ahead = hinges[index + kPrefetchAhead];
+    __builtin_prefetch(&ahead.joint->spring, 1);
+    if constexpr (requires { ahead.target; })
+        __builtin_prefetch(ahead.target);
+    else
+        __builtin_prefetch(ahead.twinLimb);
+}
+
 } // namespace
 
 void StickmanPhysicsController::Describe(eng::TypeBuilder<StickmanPhysicsController>& t) {
@@ -270,9 +284,12 @@ StickmanPhysicsController::GetJointsFrequencyStateByCondition(float time, std::s
 }
 
 int StickmanPhysicsController::GetGroundedLimbsCount() const {
+    const std::vector<const StickmanPhysicsLimb*>& limbs = following().limbs;
     int count = 0;
-    for (const StickmanPhysicsLimb* limb : following().limbs)
-        if (limb->isGrounded) ++count;
+    for (size_t i = 0; i < limbs.size(); ++i) {
+        if (i + kPrefetchAhead < limbs.size()) __builtin_prefetch(&limbs[i + kPrefetchAhead]->isGrounded);
+        if (limbs[i]->isGrounded) ++count;
+    }
     return count;
 }
 
@@ -286,24 +303,6 @@ bool StickmanPhysicsController::GroundStuntsAllowed() {
 
 // ---------------------------------------------------------------------------------------------
 // Following the twin.
-
-namespace {
-
-// The hinges and twin limbs of a figure lie apart on the heap, and with many figures each is a wait on
-// the memory: asked for a few entries ahead, the waits overlap.
-constexpr size_t kPrefetchAhead = 4;
-
-template <class Hinge> void PrefetchAhead(const std::vector<Hinge>& hinges, size_t index) {
-    if (index + kPrefetchAhead >= hinges.size()) return;
-    const Hinge& ahead = hinges[index + kPrefetchAhead];
-    __builtin_prefetch(&ahead.joint->spring, 1);
-    if constexpr (requires { ahead.target; })
-        __builtin_prefetch(ahead.target);
-    else
-        __builtin_prefetch(ahead.twinLimb);
-}
-
-} // namespace
 
 const StickmanPhysicsController::Following& StickmanPhysicsController::following() const {
     Following& f = following_;
