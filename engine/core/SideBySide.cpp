@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -11,8 +13,18 @@ namespace eng {
 void RunSideBySide(size_t count, const std::function<void(size_t)>& work, size_t perThread) {
     constexpr size_t kMostThreads = 4; // reading files: more cores than this wait on the same disk
     std::atomic<size_t> next{0};
+    // The first thing thrown, on whichever thread, is thrown again here once every thread is back,
+    // as if the work had run on the calling thread; the rest of the items are not started.
+    std::exception_ptr failure;
+    std::mutex failureLock;
     const auto take = [&] {
-        for (size_t i = next++; i < count; i = next++) work(i);
+        try {
+            for (size_t i = next++; i < count; i = next++) work(i);
+        } catch (...) {
+            next = count;
+            const std::lock_guard lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
     };
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t helpers = std::min({cores, kMostThreads, count / std::max<size_t>(perThread, 1)});
@@ -26,6 +38,7 @@ void RunSideBySide(size_t count, const std::function<void(size_t)>& work, size_t
     }
     take();
     for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace eng
