@@ -41,17 +41,19 @@ bool AnimationClip::Check(const ReadContext& ctx) const {
         At(ctx, "length").Error("must be a positive number of seconds");
         ok = false;
     }
+    // Where each curve and event stands, written out only for one that is wrong: most are right.
+    const auto itemAt = [&ctx](const char* list, size_t i) { return At(At(ctx, list), i); };
     for (size_t i = 0; i < curves.size(); ++i) {
         const ClipCurve& c = curves[i];
-        const ReadContext item = At(At(ctx, "curves"), i);
+        const auto item = [&] { return itemAt("curves", i); };
         if (c.curve.keys.empty()) {
-            At(item, "keys").Error("a curve needs at least one key");
+            At(item(), "keys").Error("a curve needs at least one key");
             ok = false;
         }
         for (size_t k = 0; k < c.curve.keys.size(); ++k) {
             const float t = c.curve.keys[k].time;
             if (!std::isfinite(c.curve.keys[k].value) || !(t >= -kTimeSlack && t <= length + kTimeSlack)) {
-                At(At(item, "keys"), k)
+                At(At(item(), "keys"), k)
                     .Error("key time " + FloatText(t) + " lies outside the clip (0 to " + FloatText(length) +
                            " s)");
                 ok = false;
@@ -60,13 +62,13 @@ bool AnimationClip::Check(const ReadContext& ctx) const {
         if (c.property == ClipProperty::Float) {
             const TypeInfo* type = TypeRegistry::Get().Find(c.component);
             if (c.component.empty()) {
-                At(item, "component").Error("a field curve needs the component type");
+                At(item(), "component").Error("a field curve needs the component type");
                 ok = false;
             } else if (!type) {
-                At(item, "component").Error("unknown component type '" + c.component + "'");
+                At(item(), "component").Error("unknown component type '" + c.component + "'");
                 ok = false;
             } else if (const FieldInfo* f = type->FindField(c.field); !f || !f->floatAddress) {
-                At(item, "field")
+                At(item(), "field")
                     .Error(f ? "'" + c.field + "' of " + c.component + " is not a float field"
                              : c.component + " has no field '" + c.field + "'");
                 ok = false;
@@ -76,7 +78,7 @@ bool AnimationClip::Check(const ReadContext& ctx) const {
             const ClipCurve& o = curves[j];
             if (o.path == c.path && o.property == c.property && o.component == c.component &&
                 o.field == c.field) {
-                item.Error("animates the same value as curves[" + std::to_string(j) + "]");
+                item().Error("animates the same value as curves[" + std::to_string(j) + "]");
                 ok = false;
                 break;
             }
@@ -84,19 +86,19 @@ bool AnimationClip::Check(const ReadContext& ctx) const {
     }
     for (size_t i = 0; i < events.size(); ++i) {
         const AnimationEvent& e = events[i];
-        const ReadContext item = At(At(ctx, "events"), i);
+        const auto item = [&] { return itemAt("events", i); };
         if (!(e.time >= -kTimeSlack && e.time <= length + kTimeSlack)) {
-            At(item, "time")
+            At(item(), "time")
                 .Error("event time " + FloatText(e.time) + " lies outside the clip (0 to " +
                        FloatText(length) + " s)");
             ok = false;
         }
         if (e.function.empty()) {
-            At(item, "function").Error("an event needs the name of the operation it calls");
+            At(item(), "function").Error("an event needs the name of the operation it calls");
             ok = false;
         }
         if (!e.argument.is_null() && !e.argument.is_number() && !e.argument.is_string()) {
-            At(item, "argument").Error("expected a number or a string");
+            At(item(), "argument").Error("expected a number or a string");
             ok = false;
         }
     }
@@ -181,8 +183,8 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& data, const s
             ok = false;
         } else {
             clip->curves.resize(curves->size());
-            for (size_t i = 0; i < curves->size(); ++i)
-                ok = ReadClipCurve((*curves)[i], clip->curves[i], At(At(ctx, "curves"), i)) && ok;
+            const ReadContext list = At(ctx, "curves");
+            for (size_t i = 0; i < curves->size(); ++i) ok = ReadClipCurve((*curves)[i], clip->curves[i], At(list, i)) && ok;
         }
     }
     if (const auto events = data.find("events"); events != data.end()) {

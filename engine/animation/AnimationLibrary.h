@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 
@@ -15,6 +16,15 @@ namespace eng {
 /// Reading also registers both kinds with the asset checker, so `--validate` covers them.
 class AnimationLibrary final : public EngineSystem {
 public:
+    /// What reading one clip resource came to, before anyone is told: reading touches nothing
+    /// shared, so the clips of a controller are read side by side.
+    struct ClipFile {
+        enum class Outcome { read, unknown, unreadable, notAClip, broken };
+        Outcome outcome = Outcome::unknown;
+        std::shared_ptr<AnimationClip> clip;
+        std::vector<std::string> errors; // the problems of the clip file itself
+    };
+
     static AnimationLibrary& Of(Engine& engine);
 
     /// The clip at `path`, or none (its problems logged once, naming file and field).
@@ -33,6 +43,8 @@ private:
     std::map<std::string, std::shared_ptr<const AnimationClip>, std::less<>> clips_; // none: failed
     std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>>
         controllers_; // none: failed
+    /// The clips of the controller being read, read ahead of it and taken as it names them.
+    std::map<std::string, ClipFile, std::less<>> readAhead_;
 };
 
 } // namespace eng

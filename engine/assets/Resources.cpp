@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/core/Log.h"
+#include "engine/core/SideBySide.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -220,6 +221,37 @@ public:
 
     void SetTemplateFile(bool isTemplateFile) { isTemplateFile_ = isTemplateFile; }
 
+    /// Reads every template file that the objects of `nodes` name, and the ones those name, side by
+    /// side before building: a level names some twenty, and reading them is a third of its start. Each
+    /// is kept until the building has used it as often as the files name it (a figure's twin is in a
+    /// level twice); one that cannot be read is left to be read, and reported, where it is used.
+    void ReadTemplatesAhead(const Json& nodes) {
+        std::vector<std::string> wave;
+        if (nodes.is_array())
+            for (const Json& node : nodes) CountTemplates(node, wave);
+        while (!wave.empty()) {
+            std::vector<std::optional<fs::path>> files;
+            for (const std::string& path : wave) files.push_back(Assets::FindResource(path));
+            std::vector<std::optional<Json>> read(wave.size());
+            // A few large files (the screens of a level) make most of the work: two a thread at least.
+            RunSideBySide(
+                wave.size(),
+                [&](size_t i) {
+                    std::vector<std::string> problems; // told where the file is used, by reading it again
+                    if (files[i]) read[i] = ReadJsonFile(*files[i], problems);
+                },
+                2);
+            std::vector<std::string> next;
+            for (size_t i = 0; i < wave.size(); ++i) {
+                if (!read[i]) continue;
+                CountTemplates(*read[i], next);
+                readAhead_[wave[i]].document = std::make_unique<const Json>(std::move(*read[i]));
+            }
+            wave = std::move(next);
+        }
+        std::erase_if(readAhead_, [](const auto& entry) { return !entry.second.document; });
+    }
+
     /// Resolves every recorded reference; returns false if any failed.
     bool ResolveReferences() {
         bool ok = true;
@@ -291,8 +323,15 @@ private:
             WithField(ctx, "template").Error("template '" + path + "' contains itself");
             return nullptr;
         }
-        auto json = ReadJsonFile(*file, errors_);
-        if (!json) return nullptr;
+        std::optional<Json> read;
+        const Json* json = nullptr;
+        if (const auto ahead = readAhead_.find(path); ahead != readAhead_.end()) {
+            json = ahead->second.document.get();
+        } else {
+            read = ReadJsonFile(*file, errors_);
+            if (!read) return nullptr;
+            json = &*read;
+        }
         expanding_.insert(path);
         const bool wasTemplateFile = isTemplateFile_;
         isTemplateFile_ = true;
@@ -301,7 +340,27 @@ private:
         --templateDepth_;
         isTemplateFile_ = wasTemplateFile;
         expanding_.erase(path);
+        if (const auto ahead = readAhead_.find(path); ahead != readAhead_.end() && --ahead->second.uses <= 0)
+            readAhead_.erase(ahead); // its last use
         return object;
+    }
+
+    /// Counts the template files named by an object node and the objects below it (its children and
+    /// those its overrides add), as the building reads them; `fresh` gets each path not seen before.
+    void CountTemplates(const Json& node, std::vector<std::string>& fresh) {
+        if (!node.is_object()) return;
+        if (const auto t = node.find("template"); t != node.end() && t->is_string()) {
+            ReadAhead& ahead = readAhead_[t->get<std::string>()];
+            if (ahead.uses++ == 0) fresh.push_back(t->get<std::string>());
+        }
+        const auto below = [&](const Json& owner) {
+            if (const auto children = owner.find("children"); children != owner.end() && children->is_array())
+                for (const Json& child : *children) CountTemplates(child, fresh);
+        };
+        below(node);
+        if (const auto overrides = node.find("overrides"); overrides != node.end() && overrides->is_array())
+            for (const Json& o : *overrides)
+                if (o.is_object()) below(o);
     }
 
     void ApplyObjectFields(SceneObject& object, const Json& node, const ReadContext& ctx) {
@@ -496,6 +555,11 @@ private:
     std::vector<std::pair<Component*, ReadContext>> built_; // every component, where it was read
     std::vector<SceneObject*> batchRoots_;
     std::set<std::string> expanding_;
+    struct ReadAhead {
+        int uses = 0;                         // times the files read so far name it
+        std::unique_ptr<const Json> document; // none: not read (yet, or it cannot be)
+    };
+    std::map<std::string, ReadAhead, std::less<>> readAhead_; // template files by resource path
 };
 
 } // namespace
@@ -574,6 +638,7 @@ bool LoadScene(Engine& engine, const Json& scene, const std::string& file, std::
         engine.time().SetFixedDeltaTime(settings.fixedDeltaTime);
     }
     Builder builder(engine, errors, asTemplates);
+    builder.ReadTemplatesAhead((*json)["objects"]);
     for (const Json& node : (*json)["objects"]) builder.Build(node, file, nullptr, nullptr);
     if (builder.ResolveReferences()) builder.RunChecks();
     const std::vector<SceneObject*> roots = builder.roots();

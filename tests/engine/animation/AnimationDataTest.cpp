@@ -244,5 +244,50 @@ TEST_F(AnimationDataTest, BrokenControllerIsReportedOnceAndPlaysNothing) {
     EXPECT_EQ(clip->name, "Anim/ok");
 }
 
+// A figure's controller names dozens of clips, read side by side: each state still gets its own
+// clip, and the problems are told in the controller's order, as if read one after the other.
+TEST_F(AnimationDataTest, ManyClipsOfAControllerAreEachTheirStatesAndTellTheirProblemsInOrder) {
+    constexpr int kClips = 24;
+    std::string states;
+    for (int i = 0; i < kClips; ++i) {
+        Write("Anim/c" + std::to_string(i),
+              R"({"kind": "clip", "length": )" + std::to_string(1 + i) +
+                  R"(, "curves": [{"path": "arm", "property": "angle", "keys": [[0, 5]]}]})");
+        states += (i ? ", " : "") + std::string(R"({"name": "s)") + std::to_string(i) + R"(", "clip": "Anim/c)" +
+                  std::to_string(i) + R"("})";
+    }
+    Write("Anim/many", R"({"kind": "animator", "layers": [{"states": [)" + states + "]}]}");
+    const std::string badClip = Write("Anim/bad_clip", R"({"kind": "clip", "length": 1, "loop": "yes"})");
+    Write("Anim/machine", R"({"kind": "animator", "layers": [{"states": [{"name": "a", "clip": "Anim/ok"}]}]})");
+    const std::string broken = Write("Anim/broken", R"({"kind": "animator", "layers": [{"states": [)" + states +
+                                                        R"(, {"name": "x", "clip": "Anim/missing"},
+        {"name": "y", "clip": "Anim/machine"}, {"name": "z", "clip": "Anim/bad_clip"}]}]})");
+    Engine engine;
+    EXPECT_FALSE(AnimationLibrary::Of(engine).Controller("Anim/broken"));
+    std::vector<std::string> lines;
+    for (const LogLine& line : Log::Lines()) lines.push_back(line.text);
+    const std::string at = broken + ": field 'layers[0].states[";
+    const std::vector<std::string> expected = {
+        badClip + ": field 'loop': expected true or false, got string",
+        at + std::to_string(kClips) + "].clip': unknown clip 'Anim/missing'",
+        at + std::to_string(kClips + 1) + "].clip': 'Anim/machine' is not a clip (its \"kind\" must be \"clip\")",
+        at + std::to_string(kClips + 2) + "].clip': clip 'Anim/bad_clip' has errors",
+    };
+    EXPECT_EQ(lines, expected);
+
+    // The good clips it read serve the next controller that names them.
+    Log::Clear();
+    const auto many = AnimationLibrary::Of(engine).Controller("Anim/many");
+    ASSERT_TRUE(many);
+    for (int i = 0; i < kClips; ++i) {
+        const AnimatorState& state = many->layers[0].states[size_t(i)];
+        ASSERT_TRUE(state.clip) << i;
+        EXPECT_EQ(state.clip->name, "Anim/c" + std::to_string(i));
+        EXPECT_FLOAT_EQ(state.clip->length, float(1 + i));
+    }
+    EXPECT_TRUE(Log::Lines().empty()) << Log::Lines().front().text;
+    EXPECT_EQ(AnimationLibrary::Of(engine).Clip("Anim/c3"), many->layers[0].states[3].clip);
+}
+
 } // namespace
 } // namespace eng

@@ -207,6 +207,25 @@ TEST_F(LoaderTest, BrokenFilesAreClearErrors) {
     EXPECT_NE(errors[0].find("not valid JSON"), std::string::npos);
     EXPECT_NE(errors[1].find("contains itself"), std::string::npos);
     EXPECT_FALSE(Assets::FindResource("../Scenes/Garbage").has_value());
+    // A broken template is told wherever it is used, a whole one builds wherever it is used.
+    Write("Resources/Figures/Garbage.json", "{ not json");
+    Write("Resources/Figures/Body.json", R"({"name": "body", "children": [{"template": "Figures/Arm"}]})");
+    Write("Scenes/Twice.json", R"({"objects": [{"template": "Figures/Garbage"}, {"template": "Figures/Garbage"}]})");
+    Write("Scenes/Bodies.json", R"({"objects": [{"template": "Figures/Body", "name": "a"},
+        {"name": "b", "children": [{"template": "Figures/Body"}, {"template": "Figures/Arm"}]}]})");
+    errors.clear();
+    EXPECT_FALSE(LoadSceneFile(engine, root / "Scenes/Twice.json", errors));
+    ASSERT_EQ(errors.size(), 2u);
+    for (const std::string& e : errors)
+        EXPECT_EQ(e.rfind((root / "Resources/Figures/Garbage.json").string() + ": not valid JSON", 0), 0u) << e;
+    errors.clear();
+    ASSERT_TRUE(LoadSceneFile(engine, root / "Scenes/Bodies.json", errors)) << errors.front();
+    for (const char* path : {"a/arm/hand", "b/body/arm/hand", "b/arm/hand"}) {
+        SceneObject* hand = engine.FindObject(path);
+        ASSERT_NE(hand, nullptr) << path;
+        EXPECT_EQ(hand->GetComponent<Limb>()->mood, loader_test::Mood::angry) << path;
+    }
+
     // A file that is not there, and a folder where a file should be.
     errors.clear();
     EXPECT_FALSE(LoadSceneFile(engine, root / "Scenes/Missing.json", errors));
